@@ -32,7 +32,7 @@ StringDescriptor* Runtime::read_current_directory() {
     return variable_from(dir);
 }
 
-void Runtime::start_up(int count, const char* const* values) {
+void Runtime::start_up(int count, const char* const* values, const FrontEndMaker& make_front_end) {
     // No frame is held yet.
     frame_ring.reset();
 
@@ -46,12 +46,14 @@ void Runtime::start_up(int count, const char* const* values) {
     mouse_queues->list_add();
     first_mouse_ring.assign(65536u * 12u, 0);
     mouse_ring = std::make_unique<MouseRing>(first_mouse_ring.data());
-    window_input = std::make_unique<WindowInput>(run, *mouse_ring);
-    window_input->set_key_events(&keys);
-    presenter = std::make_unique<Presenter>(frame_ring, display_order, window, run, boxes,
-                                            *hardware_images, hardware_commands);
-    presenter->invalidate_gl_cache();
-    glut_window = std::make_unique<GlutWindow>(run, platform, boxes, window, *window_input, *presenter);
+    const FrontEndParts parts{run,    platform,      boxes,         keys,
+                              *mouse_ring, screen,     display,       tables,
+                              frame_ring, frame_builder, display_order, window,
+                              *hardware_images, hardware_commands};
+    if (make_front_end) front_end = make_front_end(parts);
+    if (!front_end) front_end = std::make_unique<NullFrontEnd>(platform);
+    // From here on its message boxes and lock keys are the platform's.
+    platform.set_front_end(front_end.get());
 
     // Timer 0 exists but is switched off.
     timers.timer(0).allocated = true;

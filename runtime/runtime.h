@@ -3,26 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/console/clock.h"
+#include "runtime/console/display_state.h"
+#include "runtime/console/display_tables.h"
+#include "runtime/console/font_select.h"
 #include "runtime/console/input_editor.h"
 #include "runtime/console/key_layer.h"
 #include "runtime/console/key_traps.h"
+#include "runtime/console/mouse_ring.h"
 #include "runtime/console/screen.h"
 #include "runtime/console/text_output.h"
-#include "runtime/display/display_state.h"
-#include "runtime/display/display_tables.h"
 #include "runtime/display/display_order.h"
-#include "runtime/display/font_select.h"
 #include "runtime/display/frame_builder.h"
 #include "runtime/display/frame_ring.h"
-#include "runtime/display/glut_window.h"
+#include "runtime/display/front_end.h"
 #include "runtime/display/hardware_images.h"
-#include "runtime/display/presenter.h"
-#include "runtime/display/window_input.h"
 #include "runtime/display/window_state.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/screen_device.h"
@@ -43,6 +43,8 @@ namespace quendrel {
 
 class Runtime;
 using ProgramMain = void (*)(Runtime&);
+// Makes the front-end of a run from the parts it shows and feeds.
+using FrontEndMaker = std::function<std::unique_ptr<FrontEnd>(const FrontEndParts&)>;
 
 // The screen device of the file statements prints through text output.
 class ScreenPrinter : public ScreenDevice {
@@ -65,8 +67,9 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Start-up up to the threads, in the fixed order.
-    void start_up(int argc, const char* const* argv);
+    // Start-up up to the threads, in the fixed order. Without a maker the
+    // run has no screen (NullFrontEnd).
+    void start_up(int argc, const char* const* argv, const FrontEndMaker& make_front_end = {});
     // Starts the program, timer and frame threads.
     void start_threads(ProgramMain program);
 
@@ -113,9 +116,7 @@ public:
     std::vector<uint8_t> first_mouse_ring;  // 65,536 entries of 12 bytes
     // Made by start_up over the lists and the ring above.
     std::unique_ptr<MouseRing> mouse_ring;
-    std::unique_ptr<WindowInput> window_input;
-    std::unique_ptr<Presenter> presenter;
-    std::unique_ptr<GlutWindow> glut_window;
+    std::unique_ptr<FrontEnd> front_end;
 
     uint32_t environment_count = 0;
     uint8_t keyboard_port_latch = 0;

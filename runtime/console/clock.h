@@ -12,7 +12,7 @@
 
 #include "runtime/console/key_events.h"
 #include "runtime/console/key_layer.h"
-#include "runtime/display/display_state.h"
+#include "runtime/console/display_state.h"
 #include "runtime/kernel/runtime_errors.h"
 #include "runtime/platform/platform.h"
 

@@ -24,7 +24,7 @@
 
 #include "runtime/console/screen.h"
 #include "runtime/console/text_output.h"
-#include "runtime/files/key_source.h"
+#include "runtime/console/key_source.h"
 #include "runtime/kernel/runtime_errors.h"
 #include "runtime/platform/platform.h"
 #include "runtime/strings/string_heap.h"

@@ -1,28 +1,27 @@
-// What the window hands to the key layer, and what the key layer asks of the
-// window and the frame builder. The window side lives in runtime/display,
-// the key layer in runtime/console.
+// What a front-end hands to the key layer, and what the key layer and the
+// clock ask of the front-end and the frame builder. Every front-end speaks
+// PC key codes (key_codes.h); translating its own key reports is its job.
 #pragma once
 
 #include <cstdint>
 
 namespace quendrel {
 
-// Modifier bits as the window library reports them inside key callbacks.
-enum : int { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
+// Modifiers a front-end saw with a key press whose own modifier presses may
+// not have been reported yet.
+struct KeyModifiers {
+    bool shift = false, ctrl = false, alt = false;
+};
 
 class KeyEvents {
 public:
     virtual ~KeyEvents() = default;
-    // The character-key callback and its release twin.
-    virtual void window_key(int character, bool pressed, int modifiers) = 0;
-    // The special-key callback (window library key numbers) and its twin.
-    virtual void window_special_key(int key, bool pressed, int modifiers) = 0;
     virtual void key_down(int32_t code) = 0;
+    virtual void key_down_with(int32_t code, KeyModifiers with) = 0;
     virtual void key_up(int32_t code) = 0;
-    // Every key event the X server sent to the window, decoded on the main
-    // thread outside Xlib's event hook, in arrival order. The key layer acts
-    // only on the keys the window library does not report itself.
-    virtual void raw_key(uint32_t keysym, uint32_t x_state, bool pressed) = 0;
+    // Pressed and not yet released; lock-free, for a front-end deciding
+    // which code a report of its own stands for.
+    virtual bool key_held(int32_t code) const = 0;
 };
 
 // Window operations the key layer triggers (Alt+Enter).

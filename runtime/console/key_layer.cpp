@@ -1,8 +1,5 @@
 #include "runtime/console/key_layer.h"
 
-#include <X11/X.h>
-#include <X11/keysym.h>
-
 #include <utility>
 
 #include "runtime/console/key_translation.h"
@@ -19,18 +16,6 @@ constexpr int32_t kKeypadOffHitCodes[11] = {
     kKeyRight,  kKeyHome, kKeyUp,     kKeyPageUp,   kKeyDelete,
 };
 constexpr char kKeypadOnSymbols[6] = {'.', '/', '*', '-', '+', 13};
-
-struct SpecialKey {
-    int key;
-    int32_t code;
-};
-// The window library's special-key numbers.
-constexpr SpecialKey kSpecialKeys[] = {
-    {100, kKeyLeft},       {101, kKeyUp},         {102, kKeyRight},     {103, kKeyDown},
-    {104, kKeyPageUp},     {105, kKeyPageDown},   {106, kKeyHome},      {107, kKeyEnd},
-    {108, kKeyInsert},     {112, kKeyLeftShift},  {113, kKeyRightShift}, {114, kKeyLeftCtrl},
-    {115, kKeyRightCtrl},  {116, kKeyLeftAlt},    {117, kKeyRightAlt},
-};
 
 // Make codes of the modifier and lock keys, which have no table entry.
 int32_t modifier_make_code(int32_t code) {
@@ -172,106 +157,21 @@ void KeyLayer::sync_lock_keys(const LockKeyStates& locks) {
     }
 }
 
-// ------------------------------------------------------------------ window entry points
-
-void KeyLayer::window_key(int character, bool pressed, int modifiers) {
-    std::lock_guard lock(producer_mutex_);
-    int32_t code = character;
-    if (modifiers & kModCtrl) {
-        // Ctrl with Backspace, Tab or Enter looks like Ctrl+H, I or M here;
-        // raw_key tells them apart.
-        if (code == 8 || code == 9 || code == 13) return;
-        if (code == 10)
-            code = 13;
-        else if (code >= 1 && code <= 26)
-            code += held_modifiers().shift ? 64 : 96;
-    }
-    if (code == 127) code = kKeyDelete;
-    if (pressed) {
-        press(code);
-        return;
-    }
-    // A key released after Shift changed comes back as its other character.
-    if (code >= 0 && code < 256 && !held_.contains(code)) {
-        int32_t scan = kTable[code][kColumnScan];
-        for (int32_t c = 0; scan && c < 256; ++c) {
-            if (kTable[c][kColumnScan] == scan && held_.contains(c)) {
-                code = c;
-                break;
-            }
-        }
-    }
-    release(code);
-}
-
-void KeyLayer::window_special_key(int key, bool pressed, int) {
-    int32_t code = 0;
-    if (key >= 1 && key <= 10)
-        code = kKeyF1 + 0x100 * (key - 1);
-    else if (key == 11)
-        code = kKeyF11;
-    else if (key == 12)
-        code = kKeyF12;
-    for (const SpecialKey& k : kSpecialKeys)
-        if (k.key == key) code = k.code;
-    if (code == 0) return;
-    std::lock_guard lock(producer_mutex_);
-    if (pressed)
-        press(code);
-    else
-        release(code);
-}
+// ------------------------------------------------------------------ front-end entry points
 
 void KeyLayer::key_down(int32_t code) {
     std::lock_guard lock(producer_mutex_);
     press(code);
 }
 
+void KeyLayer::key_down_with(int32_t code, KeyModifiers with) {
+    std::lock_guard lock(producer_mutex_);
+    press(code, with, 0);
+}
+
 void KeyLayer::key_up(int32_t code) {
     std::lock_guard lock(producer_mutex_);
     release(code);
-}
-
-int32_t KeyLayer::raw_key_code(uint32_t keysym, uint32_t x_state) const {
-    switch (keysym) {
-        case XK_ISO_Left_Tab: return 9;
-        case XK_Scroll_Lock: return kKeyScrollLockKey;
-        case XK_KP_Begin: return kKeypadOffInsert + 5;
-        case XK_KP_Delete: return kKeypadOffDelete;
-        default: break;
-    }
-    if (!(x_state & ControlMask)) return 0;
-    bool shift = x_state & ShiftMask;
-    switch (keysym) {
-        case XK_BackSpace: return 8;
-        case XK_Tab: return 9;
-        case XK_Return:
-        case XK_KP_Enter: return 13;
-        case XK_h: case XK_H: return shift ? 'H' : 'h';
-        case XK_i: case XK_I: return shift ? 'I' : 'i';
-        case XK_m: case XK_M: return shift ? 'M' : 'm';
-        default: return 0;
-    }
-}
-
-void KeyLayer::raw_key(uint32_t keysym, uint32_t x_state, bool pressed) {
-    std::lock_guard lock(producer_mutex_);
-    int32_t code = raw_key_code(keysym, x_state);
-    if (code == 0) return;
-    if (!pressed) {
-        // Released after Shift changed: the held twin on the same key.
-        bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
-        if (letter && !held_.contains(code) && held_.contains(code ^ 0x20)) code ^= 0x20;
-        release(code);
-        return;
-    }
-    // The event's own state: the window library may not have reported the
-    // modifier presses yet when this arrives.
-    Modifiers extra;
-    extra.shift = (x_state & ShiftMask) || keysym == XK_ISO_Left_Tab;
-    extra.ctrl = x_state & ControlMask;
-    extra.alt = x_state & Mod1Mask;
-    press(code, extra, 0);
 }
 
 // ------------------------------------------------------------------ press and release

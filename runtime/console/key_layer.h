@@ -1,23 +1,16 @@
-// The key layer: turns the window's key events into what a program reads —
+// The key layer: turns the front-end's key events (PC key codes) into what a program reads —
 // the PC keyboard buffer of (character, scan) pairs in EmulatedMemory
 // (poll_key), the queue of press and release codes (key_hit) and the set of
 // held keys (key_is_down) — and keeps the BIOS status bytes, the lock keys,
 // key traps, soft keys, and the break, pause and full-screen combinations.
 //
-// Producers are the main thread (window callbacks) and the frame thread
+// Producers are the front-end's thread (its key reports) and the frame thread
 // (lock-key synchronisation); they are serialised by one mutex, since both
 // write the same rings. The program thread reads without a lock: the buffer
 // head and tail are atomic words (only producers write the tail, only
 // poll_key the head), the key-hit ring is atomic entries and indices, and
 // held keys are atomic slots that are never moved, only freed and reused.
 //
-// Window library quirks handled here (see raw_key):
-//  - keys the library never reports (Shift+Tab as ISO_Left_Tab, Scroll Lock,
-//    keypad centre and Delete with Num Lock off) come from the raw X events;
-//  - Ctrl with Backspace, Tab or Enter arrives as the same character as
-//    Ctrl+H, Ctrl+I or Ctrl+M, so those are taken from the raw events too;
-//  - the library reports Shift while Caps Lock is on, so Shift comes from
-//    the held keys, never from its modifier mask.
 #pragma once
 
 #include <array>
@@ -30,7 +23,7 @@
 #include "runtime/console/key_codes.h"
 #include "runtime/console/key_events.h"
 #include "runtime/console/key_traps.h"
-#include "runtime/files/key_source.h"
+#include "runtime/console/key_source.h"
 #include "runtime/kernel/emulated_memory.h"
 #include "runtime/kernel/runtime_errors.h"
 #include "runtime/platform/platform.h"
@@ -75,11 +68,10 @@ public:
     // Scroll lock is kept by the key layer itself.
     void sync_lock_keys(const LockKeyStates& locks);
 
-    void window_key(int character, bool pressed, int modifiers) override;
-    void window_special_key(int key, bool pressed, int modifiers) override;
     void key_down(int32_t code) override;
+    void key_down_with(int32_t code, KeyModifiers with) override;
     void key_up(int32_t code) override;
-    void raw_key(uint32_t keysym, uint32_t x_state, bool pressed) override;
+    bool key_held(int32_t code) const override { return held_.contains(code); }
 
     // Program thread.
     StringDescriptor* poll_key() override;
@@ -98,9 +90,7 @@ public:
     std::vector<uint8_t> port_bytes();
 
 private:
-    struct Modifiers {
-        bool shift = false, ctrl = false, alt = false;
-    };
+    using Modifiers = KeyModifiers;
 
     // Codes are unique in the set; a released slot holds 0 and is reused,
     // so a reader scanning up to `count` never sees an entry move.
@@ -136,9 +126,6 @@ private:
     bool swallow(int32_t code);
     bool unswallow(int32_t code);
     Modifiers held_modifiers() const;
-    // The press or release a raw X event stands for, 0 when the window
-    // library reports that key itself.
-    int32_t raw_key_code(uint32_t keysym, uint32_t x_state) const;
     bool trapped(int32_t code, int32_t hit_code, const Modifiers& mods);
 
     static int32_t key_hit_code(int32_t code);

@@ -17,8 +17,8 @@
 
 #include "runtime/console/image_table.h"
 #include "runtime/console/screen_image.h"
-#include "runtime/display/display_state.h"
-#include "runtime/display/display_tables.h"
+#include "runtime/console/display_state.h"
+#include "runtime/console/display_tables.h"
 #include "runtime/kernel/emulated_memory.h"
 #include "runtime/kernel/runtime_errors.h"
 #include "runtime/platform/platform.h"

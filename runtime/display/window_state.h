@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "runtime/console/key_events.h"
-#include "runtime/display/display_state.h"
+#include "runtime/console/display_state.h"
 #include "runtime/kernel/runtime_errors.h"
 
 namespace quendrel {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runtime/files/file_system.h"
-#include "runtime/files/key_source.h"
+#include "runtime/console/key_source.h"
 #include "runtime/files/screen_device.h"
 
 namespace quendrel {

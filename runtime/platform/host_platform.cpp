@@ -1,8 +1,5 @@
 #include "runtime/platform/host_platform.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,13 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/platform/x11_message_box.h"
-
 namespace quendrel {
-
-HostPlatform::~HostPlatform() {
-    if (keys_display_) XCloseDisplay(keys_display_);
-}
 
 uint32_t HostPlatform::clock_ms() {
     timespec ts{};
@@ -72,75 +63,28 @@ bool HostPlatform::current_directory(std::string& out) {
 
 bool HostPlatform::change_directory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
+int message_box_on_stderr(const std::string& text, const std::string& caption, uint32_t style) {
+    const bool yes_no = (style & 0xF) == kBoxYesNo;
+    std::string report = caption + "\n" + text + "\n";
+    if (yes_no) report += "(no screen to ask on: answering No)\n";
+    std::fwrite(report.data(), 1, report.size(), stderr);
+    return yes_no ? kBoxResultNo : kBoxResultOk;
+}
+
 int HostPlatform::message_box(const std::string& text, const std::string& caption,
                               uint32_t style) {
-    return message_box_or_stderr(text, caption, style);
-}
-
-bool HostPlatform::open_keys_display() {
-    if (!keys_display_ && !keys_display_failed_) {
-        keys_display_ = XOpenDisplay(nullptr);
-        keys_display_failed_ = keys_display_ == nullptr;
-    }
-    return keys_display_ != nullptr;
-}
-
-LockKeyStates HostPlatform::lock_key_toggles() {
-    LockKeyStates states;
-    std::lock_guard lock(keys_mutex_);
-    if (!open_keys_display()) return states;
-    if (!toggles_known_) {
-        // Select the notifications first, then read the state once: a change
-        // in between arrives as an event.
-        int opcode = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-        indicator_events_ =
-            XkbQueryExtension(keys_display_, &opcode, &xkb_event_base_, &error_base, &major,
-                              &minor) &&
-            XkbSelectEventDetails(keys_display_, XkbUseCoreKbd, XkbIndicatorStateNotify,
-                                  XkbAllIndicatorsMask, XkbAllIndicatorsMask);
-        toggles_known_ = XkbGetIndicatorState(keys_display_, XkbUseCoreKbd, &indicators_) == Success;
-    } else if (indicator_events_) {
-        // Reads what has arrived without waiting for the server.
-        while (XPending(keys_display_) > 0) {
-            XEvent event;
-            XNextEvent(keys_display_, &event);
-            if (event.type != xkb_event_base_) continue;
-            const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
-            if (xkb->any.xkb_type == XkbIndicatorStateNotify) indicators_ = xkb->indicators.state;
-        }
-    } else {
-        XkbGetIndicatorState(keys_display_, XkbUseCoreKbd, &indicators_);
-    }
-    states.caps_toggled = indicators_ & 1u;
-    states.num_toggled = indicators_ & 2u;
-    states.scroll_toggled = indicators_ & 4u;
-    return states;
+    if (FrontEndServices* s = services_.load()) return s->message_box(text, caption, style);
+    return message_box_on_stderr(text, caption, style);
 }
 
 LockKeyStates HostPlatform::lock_key_states() {
-    LockKeyStates states;
-    std::lock_guard lock(keys_mutex_);
-    if (!open_keys_display()) return states;
-    unsigned indicators = 0;
-    if (XkbGetIndicatorState(keys_display_, XkbUseCoreKbd, &indicators) == Success) {
-        states.caps_toggled = indicators & 1u;
-        states.num_toggled = indicators & 2u;
-        states.scroll_toggled = indicators & 4u;
-    }
-    char keymap[32] = {};
-    XQueryKeymap(keys_display_, keymap);
-    auto down = [&](KeySym sym) {
-        KeyCode code = XKeysymToKeycode(keys_display_, sym);
-        return code != 0 && (keymap[code / 8] & (1 << (code % 8)));
-    };
-    states.scroll_down = down(XK_Scroll_Lock);
-    states.left_shift = down(XK_Shift_L);
-    states.right_shift = down(XK_Shift_R);
-    states.left_ctrl = down(XK_Control_L);
-    states.right_ctrl = down(XK_Control_R);
-    states.left_alt = down(XK_Alt_L);
-    states.right_alt = down(XK_Alt_R) || down(XK_ISO_Level3_Shift);
-    return states;
+    FrontEndServices* s = services_.load();
+    return s ? s->lock_key_states() : LockKeyStates{};
+}
+
+LockKeyStates HostPlatform::lock_key_toggles() {
+    FrontEndServices* s = services_.load();
+    return s ? s->lock_key_toggles() : LockKeyStates{};
 }
 
 void HostPlatform::exit_process(int status) {

@@ -1,19 +1,17 @@
-// The real platform: POSIX clocks and files, X11 for the message boxes and
-// the lock-key states.
+// The real platform: POSIX clocks, sleeps and paths. Message boxes and the
+// lock keys belong to the front-end in use; without one, boxes are reported
+// on standard error and every lock is off.
 #pragma once
 
-#include <mutex>
+#include <atomic>
 
 #include "runtime/platform/platform.h"
-
-typedef struct _XDisplay Display;
 
 namespace quendrel {
 
 class HostPlatform : public Platform {
 public:
     HostPlatform() = default;
-    ~HostPlatform() override;
     HostPlatform(const HostPlatform&) = delete;
     HostPlatform& operator=(const HostPlatform&) = delete;
 
@@ -30,17 +28,14 @@ public:
     LockKeyStates lock_key_toggles() override;
     [[noreturn]] void exit_process(int status) override;
 
+    void set_front_end(FrontEndServices* services) override { services_.store(services); }
+
 private:
-    std::mutex keys_mutex_;
-    Display* keys_display_ = nullptr;  // own connection, opened on first use
-    bool keys_display_failed_ = false;
-    bool open_keys_display();
-    // The indicator state, kept up to date from the server's notifications
-    // so the frame thread need not ask the server every 32 ms.
-    bool toggles_known_ = false;
-    bool indicator_events_ = false;
-    int xkb_event_base_ = 0;
-    unsigned indicators_ = 0;
+    std::atomic<FrontEndServices*> services_{nullptr};
 };
+
+// A box where there is no screen to show it on: caption and text go to
+// standard error; the answer is OK, or No for a Yes/No box.
+int message_box_on_stderr(const std::string& text, const std::string& caption, uint32_t style);
 
 }  // namespace quendrel

@@ -33,6 +33,18 @@ struct LockKeyStates {
     bool left_alt = false, right_alt = false;
 };
 
+// What only the front-end in use can do for the host: show a modal box on
+// its own screen, and tell the keyboard's lock and modifier states. The
+// chosen front-end installs itself at start-up.
+class FrontEndServices {
+public:
+    virtual ~FrontEndServices() = default;
+    virtual int message_box(const std::string& text, const std::string& caption,
+                            uint32_t style) = 0;
+    virtual LockKeyStates lock_key_states() = 0;
+    virtual LockKeyStates lock_key_toggles() { return lock_key_states(); }
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -60,6 +72,9 @@ public:
     // from what it already knows.
     virtual LockKeyStates lock_key_toggles() { return lock_key_states(); }
 
+    // The front-end in use takes over message boxes and the lock keys. A
+    // platform that answers them itself (a test's) ignores it.
+    virtual void set_front_end(FrontEndServices*) {}
     // Ends the whole process at once with the given status.
     [[noreturn]] virtual void exit_process(int status) = 0;
 };

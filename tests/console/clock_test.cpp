@@ -260,7 +260,7 @@ TEST_F(ClockTest, KeyPressEndsALongSleepAtOnce) {
 TEST_F(ClockTest, SleepWithoutANumberWaitsForAKey) {
     auto sleeping = std::async(std::launch::async, [&] { clock.sleep_statement(0, false); });
     EXPECT_EQ(sleeping.wait_for(50ms), std::future_status::timeout);
-    keys.window_special_key(1, true, 0);
+    keys.key_down(kKeyF1);
     EXPECT_EQ(sleeping.wait_for(2s), std::future_status::ready);
 }
 

@@ -11,10 +11,6 @@
 
 #include "key_fixture.h"
 
-// After gtest: X.h defines None.
-#include <X11/X.h>
-#include <X11/keysym.h>
-
 namespace quendrel {
 namespace {
 
@@ -22,12 +18,10 @@ using namespace std::chrono_literals;
 using Hits = std::vector<int32_t>;
 using Pairs = std::vector<std::pair<int, int>>;
 
-constexpr int kGlutF1 = 1, kGlutUp = 101, kGlutShiftL = 112, kGlutCtrlL = 114;
-
 TEST_F(KeyTest, TypedKeysComeBackInOrder) {
     for (int c : {int('a'), int('b'), 13}) {
-        keys.window_key(c, true, 0);
-        keys.window_key(c, false, 0);
+        keys.key_down(c);
+        keys.key_up(c);
     }
     EXPECT_EQ(poll(), "a");
     EXPECT_EQ(poll(), "b");
@@ -54,122 +48,6 @@ TEST_F(KeyTest, StartUpEmptiesTheBuffer) {
     EXPECT_EQ(poll(), "");
 }
 
-TEST_F(KeyTest, CtrlLetterBecomesTheLetterWithTheControlCharacterInTheBuffer) {
-    keys.window_special_key(kGlutCtrlL, true, kModCtrl);
-    keys.window_key(3, true, kModCtrl);
-    keys.window_key(3, false, kModCtrl);
-    keys.window_special_key(kGlutCtrlL, false, 0);
-    EXPECT_EQ(take_pairs(), (Pairs{{3, 46}}));
-    EXPECT_EQ(take_hits(), (Hits{kKeyLeftCtrl, 99, -99, -kKeyLeftCtrl}));
-
-    // With Shift held the letter is upper case.
-    keys.window_special_key(kGlutShiftL, true, kModShift);
-    keys.window_special_key(kGlutCtrlL, true, kModShift | kModCtrl);
-    keys.window_key(3, true, kModShift | kModCtrl);
-    EXPECT_EQ(take_hits(), (Hits{kKeyLeftShift, kKeyLeftCtrl, 67}));
-}
-
-TEST_F(KeyTest, ShiftComesFromTheHeldKeysNotTheReportedModifiers) {
-    // With Caps Lock on the window library reports Shift for every key.
-    keys.window_key('A', true, kModShift);
-    keys.window_key(9, true, kModShift);
-    EXPECT_EQ(take_pairs(), (Pairs{{'A', 30}, {9, 15}}));
-}
-
-TEST_F(KeyTest, ShiftTabArrivesOnlyAsARawEvent) {
-    keys.window_special_key(kGlutShiftL, true, kModShift);
-    keys.raw_key(XK_Shift_L, 0, true);  // reported by the library: ignored here
-    keys.raw_key(XK_ISO_Left_Tab, ShiftMask, true);
-    keys.raw_key(XK_ISO_Left_Tab, ShiftMask, false);
-    EXPECT_EQ(poll(), std::string("\0\x0F", 2));
-    EXPECT_EQ(poll(), "");
-    EXPECT_EQ(take_hits(), (Hits{kKeyLeftShift, 9, -9}));
-}
-
-TEST_F(KeyTest, RawShiftTabCountsAsShiftedBeforeTheShiftPressArrives) {
-    keys.raw_key(XK_ISO_Left_Tab, ShiftMask, true);
-    EXPECT_EQ(poll(), std::string("\0\x0F", 2));
-}
-
-TEST_F(KeyTest, CtrlEnterGivesLineFeed) {
-    // Delivered as 10 by the window library on some systems ...
-    keys.key_down(kKeyLeftCtrl);
-    keys.window_key(10, true, kModCtrl);
-    keys.window_key(10, false, kModCtrl);
-    EXPECT_EQ(poll(), "\n");
-    // ... and as 13 under X, where only the raw event tells Enter from Ctrl+M.
-    keys.window_key(13, true, kModCtrl);
-    keys.raw_key(XK_Return, ControlMask, true);
-    keys.window_key(13, false, kModCtrl);
-    keys.raw_key(XK_Return, ControlMask, false);
-    EXPECT_EQ(poll(), "\n");
-    EXPECT_EQ(poll(), "");
-    EXPECT_EQ(take_hits(), (Hits{kKeyLeftCtrl, 13, -13, 13, -13}));
-}
-
-TEST_F(KeyTest, CtrlKeysThatShareAControlCharacterAreToldApartByTheirRawEvent) {
-    keys.key_down(kKeyLeftCtrl);
-    struct Case {
-        uint32_t keysym;
-        int character;  // what the window library delivers
-        int32_t hit;
-        std::string buffer;
-    };
-    const Case cases[] = {
-        {XK_BackSpace, 8, 8, "\x7F"},
-        {XK_h, 8, 'h', "\x08"},
-        {XK_Tab, 9, 9, std::string("\0\x94", 2)},
-        {XK_i, 9, 'i', "\x09"},
-        {XK_m, 13, 'm', "\r"},
-        {XK_KP_Enter, 13, 13, "\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.hit);
-        keys.window_key(c.character, true, kModCtrl);
-        keys.raw_key(c.keysym, ControlMask, true);
-        keys.raw_key(c.keysym, ControlMask, false);
-        keys.window_key(c.character, false, kModCtrl);
-        EXPECT_EQ(poll(), c.buffer);
-        EXPECT_EQ(poll(), "");
-        EXPECT_EQ(take_hits(), (Hits{kKeyLeftCtrl, c.hit, -c.hit}));
-        keys.key_down(kKeyLeftCtrl);
-    }
-}
-
-TEST_F(KeyTest, ReleaseAfterCtrlWasLetGoReachesTheKeyOnce) {
-    keys.key_down(kKeyLeftCtrl);
-    keys.raw_key(XK_Return, ControlMask, true);
-    keys.key_up(kKeyLeftCtrl);
-    keys.raw_key(XK_Return, 0, false);   // raw without Ctrl: the library reports it
-    keys.window_key(13, false, 0);
-    EXPECT_EQ(take_hits(), (Hits{kKeyLeftCtrl, 13, -kKeyLeftCtrl, -13}));
-    EXPECT_EQ(keys.key_is_down(13), 0);
-}
-
-TEST_F(KeyTest, F1GivesItsExtendedCode) {
-    keys.window_special_key(kGlutF1, true, 0);
-    keys.window_special_key(kGlutF1, false, 0);
-    EXPECT_EQ(take_hits(), (Hits{15104, -15104}));
-    EXPECT_EQ(poll(), std::string("\0\x3B", 2));
-}
-
-TEST_F(KeyTest, SpecialKeyNumbersMapToKeyCodes) {
-    const std::pair<int, int32_t> map[] = {
-        {1, 0x3B00},   {10, 0x4400},  {11, 0x8500},  {12, 0x8600},  {100, 0x4B00},
-        {101, 0x4800}, {102, 0x4D00}, {103, 0x5000}, {104, 0x4900}, {105, 0x5100},
-        {106, 0x4700}, {107, 0x4F00}, {108, 0x5200}, {112, 100304}, {113, 100303},
-        {114, 100306}, {115, 100305}, {116, 100308}, {117, 100307},
-    };
-    for (const auto& [key, code] : map) {
-        keys.window_special_key(key, true, 0);
-        keys.window_special_key(key, false, 0);
-        EXPECT_EQ(take_hits(), (Hits{code, -code})) << key;
-    }
-    // Num Lock, keypad centre and keypad Delete as the library numbers them.
-    for (int key : {109, 110, 111}) keys.window_special_key(key, true, 0);
-    EXPECT_EQ(keys.key_hit(), 0);
-}
-
 TEST_F(KeyTest, KeypadEightWithAndWithoutNumLock) {
     tap(200008);
     EXPECT_EQ(poll(), std::string("\0\x48", 2));
@@ -185,15 +63,6 @@ TEST_F(KeyTest, KeypadEightWithAndWithoutNumLock) {
     tap('8');
     ASSERT_TRUE(keys.next_key_hit_entry(entry));
     EXPECT_EQ(entry, uint64_t(56));  // the main-keyboard 8 carries no keypad mark
-}
-
-TEST_F(KeyTest, KeypadKeysTheLibraryDropsComeFromRawEvents) {
-    keys.raw_key(XK_KP_Begin, 0, true);
-    keys.raw_key(XK_KP_Begin, 0, false);
-    keys.raw_key(XK_KP_Delete, 0, true);
-    EXPECT_EQ(take_hits(), (Hits{kKeyCentre, -kKeyCentre, kKeyDelete}));
-    EXPECT_EQ(poll(), std::string("\0\x4C", 2));
-    EXPECT_EQ(poll(), std::string("\0\x53", 2));
 }
 
 TEST_F(KeyTest, KeyIsDownCountsTheKeypadTwin) {
@@ -242,31 +111,6 @@ TEST_F(KeyTest, AutoRepeatKeepsOneHeldEntry) {
     EXPECT_EQ(poll(), "q");
 }
 
-TEST_F(KeyTest, ReleaseAfterShiftChangedFreesTheKeyThatWasPressed) {
-    keys.window_key('a', true, 0);
-    keys.window_special_key(kGlutShiftL, true, kModShift);
-    keys.window_key('A', false, kModShift);
-    EXPECT_EQ(keys.key_is_down('a'), 0);
-    keys.window_key('1', true, kModShift);
-    keys.window_special_key(kGlutShiftL, false, 0);
-    keys.window_key('1', false, 0);
-    EXPECT_EQ(take_hits(), (Hits{97, kKeyLeftShift, -97, 49, -kKeyLeftShift, -49}));
-}
-
-TEST_F(KeyTest, DeleteCharacterBecomesTheDeleteKey) {
-    keys.window_key(127, true, 0);
-    EXPECT_EQ(keys.key_hit(), kKeyDelete);
-    EXPECT_EQ(poll(), std::string("\0\x53", 2));
-}
-
-TEST_F(KeyTest, CharacterZeroTravelsAsItsOwnCode) {
-    keys.window_key(0, true, kModCtrl);
-    EXPECT_EQ(keys.key_is_down(kKeyZero), -1);
-    keys.window_key(0, false, kModCtrl);
-    EXPECT_EQ(take_hits(), (Hits{kKeyZero, -kKeyZero}));
-    EXPECT_EQ(poll(), std::string("\0", 1));
-}
-
 TEST_F(KeyTest, HitQueueDropsTheOldestWhenFull) {
     // 16,400 entries into a ring that keeps 8,191.
     for (int32_t i = 0; i < 8200; ++i) tap(300 + i);
@@ -313,16 +157,16 @@ TEST_F(KeyTest, InsertTogglesOnlyWithoutModifiersAndNotOnRepeat) {
 }
 
 TEST_F(KeyTest, ScrollLockIsKeptInSoftware) {
-    keys.raw_key(XK_Scroll_Lock, 0, true);
-    keys.raw_key(XK_Scroll_Lock, 0, true);  // auto-repeat does not toggle back
+    keys.key_down(kKeyScrollLockKey);
+    keys.key_down(kKeyScrollLockKey);  // auto-repeat does not toggle back
     EXPECT_EQ(memory.read8(0x418) & 0x10, 0x10);
-    keys.raw_key(XK_Scroll_Lock, 0, false);
+    keys.key_up(kKeyScrollLockKey);
     EXPECT_EQ(memory.read8(0x417) & 0x10, 0x10);
     // The system never reports the toggle; the synchronisation leaves it.
     keys.sync_lock_keys(LockKeyStates{});
     EXPECT_EQ(keys.key_is_down(kScrollLockState), -1);
-    keys.raw_key(XK_Scroll_Lock, 0, true);
-    keys.raw_key(XK_Scroll_Lock, 0, false);
+    keys.key_down(kKeyScrollLockKey);
+    keys.key_up(kKeyScrollLockKey);
     EXPECT_EQ(memory.read8(0x417) & 0x10, 0);
     EXPECT_EQ(take_hits(), (Hits{kKeyScrollLockKey, kKeyScrollLockKey, -kKeyScrollLockKey,
                                  kKeyScrollLockKey, -kKeyScrollLockKey}));
@@ -364,7 +208,7 @@ TEST_F(KeyTest, BreakStopsTheProgramOrIsLeftToAProgramThatHandlesExits) {
     run.stop_program.store(0);
 
     keys.key_down(kKeyLeftCtrl);
-    keys.raw_key(XK_Scroll_Lock, ControlMask, true);
+    keys.key_down_with(kKeyScrollLockKey, KeyModifiers{.ctrl = true});
     EXPECT_EQ(run.stop_program.load(), 1);
     EXPECT_EQ(keys.key_is_down(kScrollLockState), 0);
     run.stop_program.store(0);
@@ -413,8 +257,8 @@ TEST_F(KeyTest, AltEnterStepsFullScreen) {
     CountingWindow window;
     keys.set_window(&window);
     keys.key_down(kKeyRightAlt);
-    keys.window_key(13, true, kModAlt);
-    keys.window_key(13, false, kModAlt);
+    keys.key_down(13);
+    keys.key_up(13);
     tap(kKeypadEnter);  // keypad Enter is not Enter here
     EXPECT_EQ(window.steps, 1);
     EXPECT_EQ(take_pairs(), (Pairs{{0, 0xA6}}));
@@ -440,8 +284,8 @@ TEST_F(KeyTest, TrappedKeyIsReportedNeitherAsPressNorAsRelease) {
     int handled = 0;
     traps.set_handler(1, [&] { ++handled; });
     traps.set_trap_state(1, KeyTrapTable::kTrapOn);
-    keys.window_special_key(kGlutF1, true, 0);
-    keys.window_special_key(kGlutF1, false, 0);
+    keys.key_down(kKeyF1);
+    keys.key_up(kKeyF1);
     EXPECT_EQ(keys.key_hit(), 0);
     EXPECT_EQ(poll(), "");
     EXPECT_EQ(traps.pending_count(1), 1);
@@ -454,8 +298,8 @@ TEST_F(KeyTest, TrappedKeyIsReportedNeitherAsPressNorAsRelease) {
 TEST_F(KeyTest, TrapStatesDecideWhatAPressDoes) {
     traps.set_handler(11, [] {});
     // Off: the key is reported as usual.
-    keys.window_special_key(kGlutUp, true, 0);
-    keys.window_special_key(kGlutUp, false, 0);
+    keys.key_down(kKeyUp);
+    keys.key_up(kKeyUp);
     EXPECT_EQ(take_hits(), (Hits{kKeyUp, -kKeyUp}));
     // Stopped: one press is remembered, however many come.
     traps.set_trap_state(11, KeyTrapTable::kTrapStopped);
@@ -530,8 +374,8 @@ TEST_F(KeyTest, SoftKeyTypesItsText) {
     EXPECT_EQ(traps.soft_key_text(2), "hi\r");
     EXPECT_EQ(traps.soft_key_text(12), "F12");
 
-    keys.window_special_key(2, true, 0);
-    keys.window_special_key(2, false, 0);
+    keys.key_down(kKeyF1 + 0x100);
+    keys.key_up(kKeyF1 + 0x100);
     EXPECT_EQ(poll(), "h");
     EXPECT_EQ(poll(), "i");
     EXPECT_EQ(poll(), "\r");

@@ -12,7 +12,7 @@
 
 #include "runtime/console/screen.h"
 #include "runtime/console/text_output.h"
-#include "runtime/display/display_tables.h"
+#include "runtime/console/display_tables.h"
 #include "support/test_platform.h"
 
 namespace quendrel {

@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "display/frame_fixture.h"
-#include "runtime/display/font_select.h"
+#include "runtime/console/font_select.h"
 
 namespace quendrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "display/frame_fixture.h"
-#include "runtime/display/font_select.h"
+#include "runtime/console/font_select.h"
 
 namespace quendrel {
 namespace {

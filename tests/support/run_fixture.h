@@ -60,10 +60,10 @@ protected:
         return condition();
     }
 
-    // A key typed as the window's character callback reports it.
+    // A key typed: its press and its release.
     void type(char c) {
-        rt.keys.window_key(static_cast<unsigned char>(c), true, 0);
-        rt.keys.window_key(static_cast<unsigned char>(c), false, 0);
+        rt.keys.key_down(static_cast<unsigned char>(c));
+        rt.keys.key_up(static_cast<unsigned char>(c));
     }
     void type(const std::string& text) {
         for (char c : text) type(c);

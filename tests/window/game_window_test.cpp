@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "game/story.h"
-#include "runtime/display/glyphs_8x16.h"
+#include "runtime/console/glyphs_8x16.h"
 #include "window/x11_support.h"
 
 extern char** environ;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "display/frame_fixture.h"
-#include "runtime/display/font_select.h"
-#include "runtime/display/presenter.h"
+#include "runtime/console/font_select.h"
+#include "runtime/window/presenter.h"
 #include "window/demo_page.h"
 
 namespace quendrel {

@@ -1,4 +1,4 @@
-#include "runtime/display/presenter.h"
+#include "runtime/window/presenter.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>

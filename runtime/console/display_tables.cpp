@@ -1,10 +1,10 @@
-#include "runtime/display/display_tables.h"
+#include "runtime/console/display_tables.h"
 
 #include <algorithm>
 
 #include "runtime/console/screen_image.h"
-#include "runtime/display/glyphs_8x16.h"
-#include "runtime/display/glyphs_8x8.h"
+#include "runtime/console/glyphs_8x16.h"
+#include "runtime/console/glyphs_8x8.h"
 
 namespace quendrel {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "runtime/display/display_order.h"
-#include "runtime/display/display_state.h"
+#include "runtime/console/display_state.h"
 #include "runtime/display/frame_ring.h"
 #include "runtime/display/hardware_images.h"
 #include "runtime/display/presentation_math.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "runtime/console/screen.h"
-#include "runtime/display/display_state.h"
-#include "runtime/display/display_tables.h"
+#include "runtime/console/display_state.h"
+#include "runtime/console/display_tables.h"
 #include "runtime/kernel/runtime_errors.h"
 
 namespace quendrel {

@@ -2,7 +2,7 @@
 // thread, the test finds its window by title and answers it with XTest keys
 // and clicks or a window-manager close request. Suites named X11* need an X
 // server and skip without one.
-#include "runtime/platform/x11_message_box.h"
+#include "runtime/window/x11_message_box.h"
 
 #include <gtest/gtest.h>
 

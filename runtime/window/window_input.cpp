@@ -1,4 +1,6 @@
-#include "runtime/display/window_input.h"
+#include "runtime/window/window_input.h"
+
+#include "runtime/window/window_keys.h"
 
 namespace quendrel {
 
@@ -10,12 +12,6 @@ constexpr uint32_t kPauseKeysym = 0xFF13;
 constexpr uint32_t kBreakKeysym = 0xFF6B;
 constexpr uint32_t kControlMask = 1u << 2;
 }  // namespace
-
-void MouseRing::append(const MouseEvent& e) {
-    uint64_t n = written_.load(std::memory_order_relaxed);
-    entries_[n & (kEntries - 1)] = e;
-    written_.store(n + 1, std::memory_order_release);
-}
 
 void WindowInput::mouse_button(int button, int state, int x, int y) {
     // The library counts buttons from 0; the runtime from 1.
@@ -40,11 +36,11 @@ void WindowInput::mouse_wheel(int, int direction, int x, int y) {
 void WindowInput::mouse_motion(int x, int y) { mouse_.append({x, y, buttons_, 0, 0}); }
 
 void WindowInput::key(int character, bool pressed, int modifiers) {
-    if (KeyEvents* k = key_events()) k->window_key(character, pressed, modifiers);
+    if (KeyEvents* k = key_events()) window_character_key(*k, character, pressed, modifiers);
 }
 
-void WindowInput::special_key(int key, bool pressed, int modifiers) {
-    if (KeyEvents* k = key_events()) k->window_special_key(key, pressed, modifiers);
+void WindowInput::special_key(int key, bool pressed) {
+    if (KeyEvents* k = key_events()) window_special_key(*k, key, pressed);
 }
 
 void WindowInput::raw_key(uint32_t keysym, uint32_t x_state, bool pressed) {
@@ -58,7 +54,7 @@ void WindowInput::raw_key(uint32_t keysym, uint32_t x_state, bool pressed) {
             window_event_hook(2, pause_code_ ? pause_code_ : kPauseCode, -1);
         }
     }
-    if (KeyEvents* k = key_events()) k->raw_key(keysym, x_state, pressed);
+    if (KeyEvents* k = key_events()) window_raw_key(*k, keysym, x_state, pressed);
 }
 
 int32_t WindowInput::window_event_hook(int32_t kind, int32_t a, int32_t b) {

@@ -1,4 +1,4 @@
-#include "runtime/platform/x11_message_box.h"
+#include "runtime/window/x11_message_box.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/platform/host_platform.h"
 #include "runtime/platform/platform.h"
 
 // Xlib's headers define macros such as None, True and Status; they come last.
@@ -505,12 +506,7 @@ int x11_message_box(const std::string& text, const std::string& caption, uint32_
 
 int message_box_or_stderr(const std::string& text, const std::string& caption, uint32_t style) {
     const int result = x11_message_box(text, caption, style);
-    if (result >= 0) return result;
-    const bool yes_no = (style & 0xF) == kBoxYesNo;
-    std::string report = caption + "\n" + text + "\n";
-    if (yes_no) report += "(no display to ask: answering No)\n";
-    std::fwrite(report.data(), 1, report.size(), stderr);
-    return yes_no ? kBoxResultNo : kBoxResultOk;
+    return result >= 0 ? result : message_box_on_stderr(text, caption, style);
 }
 
 }  // namespace quendrel

@@ -3,13 +3,13 @@
 // request. Runs on the main thread, which it keeps for the event loop.
 #pragma once
 
-#include "runtime/display/presenter.h"
-#include "runtime/display/window_input.h"
+#include "runtime/window/presenter.h"
+#include "runtime/window/window_input.h"
 #include "runtime/display/window_state.h"
 #include "runtime/kernel/messages.h"
 #include "runtime/kernel/run_state.h"
 #include "runtime/platform/platform.h"
-#include "runtime/platform/x11_event_hook.h"
+#include "runtime/window/x11_event_hook.h"
 
 namespace quendrel {
 
@@ -29,6 +29,8 @@ public:
     // Opens the window, registers the callbacks and serves events for the
     // rest of the run; ends the process with status 1 when the display
     // mode is not available.
+    // True when an X display answers.
+    static bool display_available();
     [[noreturn]] void run(int argc, char** argv);
 
     // The steps of run, for tests that drive the loop themselves.

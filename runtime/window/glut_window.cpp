@@ -1,4 +1,6 @@
-#include "runtime/display/glut_window.h"
+#include "runtime/window/glut_window.h"
+
+#include "runtime/window/window_keys.h"
 
 // GLEW first: it replaces the system GL header.
 #include <GL/glew.h>
@@ -6,7 +8,13 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace quendrel {
 
@@ -23,9 +31,20 @@ int modifiers() {
     return m;
 }
 
+// FreeGLUT ends the process with exit() on its fatal errors, which would
+// destroy what the worker threads still use: say what failed, leave at once.
+void fatal_window_error(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::fprintf(stderr, "The window failed: %s\n", text);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 }  // namespace
 
 void GlutWindow::run(int argc, char** argv) {
+    glutInitErrorFunc(fatal_window_error);
     if (!open(argc, argv)) platform_.exit_process(1);
     register_callbacks();
     glutMainLoop();
@@ -33,11 +52,27 @@ void GlutWindow::run(int argc, char** argv) {
     for (;;) platform_.sleep_ms(100);
 }
 
+bool GlutWindow::display_available() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 bool GlutWindow::open(int& argc, char** argv) {
+    if (!display_available()) {
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "Cannot open the X display%s%s%s: set DISPLAY to a running X server.\n",
+                     name ? " \"" : "", name ? name : "", name ? "\"" : " (DISPLAY is not set)");
+        return false;
+    }
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(640, 400);
-    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) return false;
+    if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
+        std::fprintf(stderr, "The X display offers no double-buffered OpenGL visual.\n");
+        return false;
+    }
     std::unique_ptr<char[]> title = state_.take_title();
     window_ = glutCreateWindow(title ? title.get() : "Untitled");
     run_.window_created.store(1);
@@ -63,9 +98,9 @@ void GlutWindow::register_callbacks() {
         [](unsigned char c, int, int, void* u) { self(u).input_.key(c, false, modifiers()); },
         this);
     glutSpecialFuncUcall(
-        [](int k, int, int, void* u) { self(u).input_.special_key(k, true, modifiers()); }, this);
+        [](int k, int, int, void* u) { self(u).input_.special_key(k, true); }, this);
     glutSpecialUpFuncUcall(
-        [](int k, int, int, void* u) { self(u).input_.special_key(k, false, modifiers()); }, this);
+        [](int k, int, int, void* u) { self(u).input_.special_key(k, false); }, this);
     glutMouseFuncUcall([](int button, int state, int x, int y,
                           void* u) { self(u).input_.mouse_button(button, state, x, y); },
                        this);

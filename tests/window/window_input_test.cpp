@@ -1,4 +1,6 @@
-#include "runtime/display/window_input.h"
+#include "runtime/window/window_input.h"
+
+#include "runtime/window/window_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +12,12 @@ namespace {
 
 class RecordingKeys : public KeyEvents {
 public:
-    void window_key(int c, bool pressed, int mods) override { log("key", c, pressed, mods); }
-    void window_special_key(int k, bool pressed, int mods) override {
-        log("special", k, pressed, mods);
-    }
     void key_down(int32_t code) override { events.push_back("down " + std::to_string(code)); }
+    void key_down_with(int32_t code, KeyModifiers) override {
+        events.push_back("down with " + std::to_string(code));
+    }
     void key_up(int32_t code) override { events.push_back("up " + std::to_string(code)); }
-    void raw_key(uint32_t keysym, uint32_t, bool pressed) override {
-        events.push_back("raw " + std::to_string(keysym) + (pressed ? " press" : " release"));
-    }
-    void log(const char* what, int v, bool pressed, int mods) {
-        events.push_back(std::string(what) + " " + std::to_string(v) +
-                         (pressed ? " press " : " release ") + std::to_string(mods));
-    }
+    bool key_held(int32_t) const override { return false; }
     std::vector<std::string> events;
 };
 
@@ -59,10 +54,9 @@ TEST_F(WindowInputTest, PauseKeyIsBreakWithControlAndReleasesAsItWasPressed) {
     input.raw_key(pause, 0, true);
     input.raw_key(pause, control, false);
     input.raw_key('a', 0, true);
-    EXPECT_EQ(keys.events,
-              (std::vector<std::string>{"down 100318", "raw 65299 press", "up 100318",
-                                        "raw 65299 release", "down 100019", "raw 65299 press",
-                                        "up 100019", "raw 65299 release", "raw 97 press"}));
+    // Only Pause and Break: the other raw keys are FreeGLUT's to report.
+    EXPECT_EQ(keys.events, (std::vector<std::string>{"down 100318", "up 100318", "down 100019",
+                                                     "up 100019"}));
 }
 
 TEST_F(WindowInputTest, ButtonsCountFromOneAndMotionCarriesTheMask) {
@@ -103,8 +97,8 @@ TEST_F(WindowInputTest, KeysArriveOnlyOnceTheKeyLayerIsThere) {
     input.key('x', true, kModShift);
     input.set_key_events(&keys);
     input.key('y', true, kModShift | kModCtrl);
-    input.special_key(101, false, 0);
-    EXPECT_EQ(keys.events, (std::vector<std::string>{"key 121 press 3", "special 101 release 0"}));
+    input.special_key(101, false);
+    EXPECT_EQ(keys.events, (std::vector<std::string>{"down 121", "up 18432"}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "runtime/platform/x11_event_hook.h"
+#include "runtime/window/x11_event_hook.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "runtime/display/font_select.h"
+#include "runtime/console/font_select.h"
 
 namespace quendrel {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "console/screen_fixture.h"
-#include "runtime/display/display_tables.h"
-#include "runtime/display/font_select.h"
+#include "runtime/console/display_tables.h"
+#include "runtime/console/font_select.h"
 
 namespace quendrel {
 namespace {
