@@ -42,9 +42,9 @@ public:
     int timeout_ms(uint32_t now_ms) const;
 
     // Resolves held bytes once their wait is over: a lone ESC is the Esc
-    // key; ESC with one more byte is Alt with that byte ("ESC [" is
-    // Alt+[); a longer unfinished sequence or a cut UTF-8 character is
-    // dropped, since typing its letters would be worse than losing it.
+    // key, ESC ESC two of them; "ESC [" and "ESC O" are Alt+[ and Alt+O; a
+    // longer unfinished sequence or a cut UTF-8 character is dropped, since
+    // typing its letters would be worse than losing it.
     void expire(uint32_t now_ms);
 
 private:
