@@ -1,0 +1,26 @@
+// Code page 437 as the PC shows it, in Unicode and in plain ASCII, for a
+// terminal front-end that draws the text page with the terminal's own font.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quendrel {
+
+// The glyph the PC draws for a character code: 0 is a blank cell, 1-31 and
+// 127 are the pictures, 255 is a no-break space.
+char32_t cp437_to_unicode(uint8_t code);
+
+// One printable ASCII character that stands in for the glyph when the
+// terminal cannot show UTF-8: lines become + - |, blocks #, accented
+// letters their base letter.
+const char* cp437_ascii_standin(uint8_t code);
+
+// The code of a typed character, or -1 when code page 437 has no such glyph.
+// ASCII, control characters included, maps to itself.
+int unicode_to_cp437(char32_t ch);
+
+// Surrogates and values past U+10FFFF are written as U+FFFD.
+void append_utf8(std::string& out, char32_t ch);
+
+}  // namespace quendrel
