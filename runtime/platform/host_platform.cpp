@@ -88,6 +88,7 @@ LockKeyStates HostPlatform::lock_key_toggles() {
 }
 
 void HostPlatform::exit_process(int status) {
+    if (FrontEndServices* s = services_.load()) s->restore_before_exit();
     std::fflush(nullptr);
     _exit(status);
 }

@@ -43,6 +43,9 @@ public:
                             uint32_t style) = 0;
     virtual LockKeyStates lock_key_states() = 0;
     virtual LockKeyStates lock_key_toggles() { return lock_key_states(); }
+    // Called on the exiting thread just before the process ends: put back
+    // what the front-end changed outside the process (a terminal's modes).
+    virtual void restore_before_exit() {}
 };
 
 class Platform {

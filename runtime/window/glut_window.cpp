@@ -59,11 +59,16 @@ bool GlutWindow::display_available() {
     return true;
 }
 
+std::string GlutWindow::display_description() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return "an X display (DISPLAY is not set)";
+    return std::string("the X display \"") + name + "\"";
+}
+
 bool GlutWindow::open(int& argc, char** argv) {
     if (!display_available()) {
-        const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "Cannot open the X display%s%s%s: set DISPLAY to a running X server.\n",
-                     name ? " \"" : "", name ? name : "", name ? "\"" : " (DISPLAY is not set)");
+        std::fprintf(stderr, "Cannot open %s: set DISPLAY to a running X server.\n",
+                     display_description().c_str());
         return false;
     }
     glutInit(&argc, argv);

@@ -3,6 +3,8 @@
 // request. Runs on the main thread, which it keeps for the event loop.
 #pragma once
 
+#include <string>
+
 #include "runtime/window/presenter.h"
 #include "runtime/window/window_input.h"
 #include "runtime/display/window_state.h"
@@ -31,6 +33,8 @@ public:
     // mode is not available.
     // True when an X display answers.
     static bool display_available();
+    // The display the window would open, for messages.
+    static std::string display_description();
     [[noreturn]] void run(int argc, char** argv);
 
     // The steps of run, for tests that drive the loop themselves.

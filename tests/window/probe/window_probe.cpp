@@ -14,6 +14,8 @@
 //   QUENDREL_KEY_LOG=path     every key_hit code ("hit N") and every
 //                             poll_key result ("key" and its bytes) is
 //                             written to path, a line each, as it is read.
+//   QUENDREL_PROBE_ERROR=n    a typed '!' raises runtime error n instead of
+//                             being echoed.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +49,7 @@ void probe_program(Runtime& rt) {
     const char* slow = std::getenv("QUENDREL_PROBE_SLOW_MS");
     const uint32_t wait_ms = slow ? uint32_t(std::atoi(slow)) : 10;
     const char* key_log_path = std::getenv("QUENDREL_KEY_LOG");
+    const char* error = std::getenv("QUENDREL_PROBE_ERROR");
     FILE* key_log = key_log_path ? std::fopen(key_log_path, "w") : nullptr;
     ScreenImage& page = *rt.screen.display_page();
     write_demo_page(page);
@@ -68,7 +71,9 @@ void probe_program(Runtime& rt) {
             rt.strings.string_free(typed);
             std::fflush(key_log);
         }
-        if (code > 0 && code < 256 && column <= 80) {
+        if (code == '!' && error) {
+            rt.errors.raise_error(std::atoi(error));
+        } else if (code > 0 && code < 256 && column <= 80) {
             store_cell(page, uint32_t(19 * 80 + column - 1), text_cell(uint8_t(code), 0x0E));
             ++column;
             rt.clock.display_frame();
