@@ -164,7 +164,8 @@ void TerminalFrontEnd::serve() {
     auto next_tick = std::chrono::steady_clock::now();
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        int wait_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count());
+        // Rounded up: a wait cut to 0 ms would spin until the tick.
+        int wait_ms = int(std::chrono::ceil<std::chrono::milliseconds>(next_tick - now).count());
         if (wait_ms < 0) wait_ms = 0;
         const int key_wait = decoder_.timeout_ms(parts_.platform.clock_ms());
         if (key_wait >= 0 && key_wait < wait_ms) wait_ms = key_wait;

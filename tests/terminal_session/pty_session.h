@@ -33,6 +33,7 @@ public:
     PtySession& operator=(const PtySession&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Reads what the program wrote, waiting up to `ms` for the first byte.
     void pump(int ms);
