@@ -105,8 +105,12 @@ bool TerminalFrontEnd::open() {
 void TerminalFrontEnd::enter_raw_mode() {
     termios raw = saved_modes_;
     cfmakeraw(&raw);
-    // Output keeps its line discipline off too: the painter places every
-    // character itself.
+    // The suspend key still suspends, as in every terminal program; Ctrl+C
+    // and Ctrl+\ reach the program as keys. Output keeps its line
+    // discipline off too: the painter places every character itself.
+    raw.c_lflag |= ISIG;
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     std::unique_lock lock(output_);

@@ -137,25 +137,30 @@ TEST_F(GameTerminalTest, TheSolvedPathEndsAtTheClosingPromptInYellowOnBlue) {
     EXPECT_TRUE(t->cursor_visible());
 }
 
-TEST_F(GameTerminalTest, QuitAndSigtermEndWithStatusZeroAndTheTerminalAsItWas) {
-    for (bool by_signal : {false, true}) {
-        SCOPED_TRACE(by_signal ? "SIGTERM at the prompt" : "QUIT");
+TEST_F(GameTerminalTest, QuitBreakAndSigtermEndWithStatusZeroAndTheTerminalAsItWas) {
+    enum Way { kQuit, kBreak, kSigterm };
+    for (Way way : {kQuit, kBreak, kSigterm}) {
+        SCOPED_TRACE(way == kQuit ? "QUIT" : way == kBreak ? "Ctrl+\\ (Break)" : "SIGTERM at the prompt");
         auto t = start();
         const termios before = t->modes();
         ASSERT_TRUE(to_first_prompt(*t));
         EXPECT_FALSE(t->modes().c_lflag & ICANON);  // raw while it runs
-        if (by_signal) {
+        int status = -1;
+        if (way == kSigterm) {
             t->signal(SIGTERM);
+            status = t->wait_exit(kWait);
+        } else if (way == kBreak) {
+            t->type("\x1c");
+            status = t->wait_exit(kWait);
         } else {
             ASSERT_TRUE(command(*t, "QUIT", [&] {
                 return t->row(24).compare(0, 25, "Press any key to continue") == 0;
             }));
-        }
-        int status = by_signal ? t->wait_exit(kWait) : -1;
-        // As at every key wait, a key that beat the wait's drain is pressed again.
-        for (int attempt = 0; attempt < 3 && status == -1 && !by_signal; ++attempt) {
-            t->type(" ");
-            status = t->wait_exit(6000);
+            // As at every key wait, a key that beat the wait's drain is pressed again.
+            for (int attempt = 0; attempt < 3 && status == -1; ++attempt) {
+                t->type(" ");
+                status = t->wait_exit(6000);
+            }
         }
         EXPECT_EQ(status, 0) << t->screen();
         const termios after = t->modes();
