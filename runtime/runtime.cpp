@@ -26,7 +26,7 @@ StringDescriptor* Runtime::variable_from(const std::string& text) {
 StringDescriptor* Runtime::read_current_directory() {
     std::string dir;
     if (!platform.current_directory(dir)) {
-        errors.raise_error(51);
+        errors.raise_error(ErrorCode::InternalError);
         return variable_from("");
     }
     return variable_from(dir);

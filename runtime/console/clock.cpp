@@ -33,7 +33,7 @@ double Clock::timer_seconds(double accuracy, bool accuracy_given) {
     double factor = 18.2;
     if (accuracy_given) {
         if (accuracy <= 0) {
-            errors_.raise_error(5);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return 0;
         }
         factor = 1 / accuracy;
@@ -48,12 +48,12 @@ double Clock::timer_seconds(double accuracy, bool accuracy_given) {
 void Clock::frame_limit(double rate) {
     if (errors_.pending()) return;
     if (!(rate > 0)) {
-        errors_.raise_error(5);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     double period = 1000 / rate;
     if (period > kMaxFramePeriodMs) {
-        errors_.raise_error(5);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     for (;;) {
@@ -91,7 +91,7 @@ void Clock::delay_seconds(double seconds) {
     int64_t start = clock_ms();
     if (errors_.pending()) return;
     if (!(seconds >= 0) || seconds > kMaxDelaySeconds) {
-        errors_.raise_error(5);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     double duration = 1000 * seconds;

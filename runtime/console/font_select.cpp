@@ -3,23 +3,21 @@
 namespace quendrel {
 
 namespace {
-constexpr int32_t kIllegalFunctionCall = 5;
-constexpr int32_t kInvalidHandle = 258;
 }  // namespace
 
 void FontSelector::select_font(uint32_t font, int32_t target, bool target_given) {
     if (errors_.pending()) return;
-    int32_t slot = target_given ? screen_.resolve_target(target, kInvalidHandle)
+    int32_t slot = target_given ? screen_.resolve_target(target, ErrorCode::InvalidHandle)
                                 : screen_.destination_slot();
     if (!slot) return;
     // No fonts are loaded at run time, so only the built-in numbers exist.
     if (!tables_.is_builtin_font(font)) {
-        errors_.raise_error(kInvalidHandle);
+        errors_.raise_error(ErrorCode::InvalidHandle);
         return;
     }
     ScreenImage& image = *screen_.image(slot);
     if (image.is_text && !(tables_.font_flags[font] & kFontTextUsable)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     if (image.is_text && (image.image_flags & kImageScreenPage)) {

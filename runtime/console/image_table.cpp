@@ -6,16 +6,14 @@
 namespace quendrel {
 
 namespace {
-constexpr int32_t kErrorTableFull = 502;
-constexpr int32_t kErrorFreeStackFull = 503;
 }  // namespace
 
 ImageTable::ImageTable(RuntimeErrors& errors) : errors_(errors) {
-    if (!grow()) errors_.raise_error(kErrorTableFull);
+    if (!grow()) errors_.raise_error(ErrorCode::ImageTableFull);
     try {
         free_slots_.reserve(kGrowth);
     } catch (const std::bad_alloc&) {
-        errors_.raise_error(kErrorFreeStackFull);
+        errors_.raise_error(ErrorCode::ImageFreeStackFull);
     }
 }
 
@@ -46,7 +44,7 @@ int32_t ImageTable::image_slot_acquire() {
         free_slots_.pop_back();
     } else {
         if (handed_out_ == capacity_ && !grow()) {
-            errors_.raise_error(kErrorTableFull);
+            errors_.raise_error(ErrorCode::ImageTableFull);
             return 0;
         }
         slot = int32_t(handed_out_++);
@@ -67,7 +65,7 @@ int32_t ImageTable::release_slot(int32_t slot) {
         try {
             free_slots_.reserve(free_slots_.capacity() + kGrowth);
         } catch (const std::bad_alloc&) {
-            errors_.raise_error(kErrorFreeStackFull);
+            errors_.raise_error(ErrorCode::ImageFreeStackFull);
             return 0;
         }
     }

@@ -10,9 +10,6 @@ namespace quendrel {
 
 namespace {
 
-constexpr int32_t kIllegalFunctionCall = 5;
-constexpr int32_t kFirstCopyFailed = 516;
-constexpr int32_t kSecondCopyFailed = 517;
 constexpr char kSeedPrompt[] = "Random-number seed (-32768 to 32767)? ";
 
 // A descriptor over text the editor holds itself; print_string only reads it.
@@ -99,7 +96,7 @@ void InputEditor::clear_variables() {
 void InputEditor::input_editor(int32_t count, bool line_end) {
     if (errors_.pending()) return;
     if (!variables_usable(count)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     count_ = count;
@@ -112,9 +109,9 @@ void InputEditor::input_editor(int32_t count, bool line_end) {
     screen_.set_source_slot(saved_.page_slot);
     // Both failures are critical errors, which end the process.
     scratch_[0] = scratch_copy(saved_.page_slot);
-    if (!scratch_[0]) errors_.raise_error(kFirstCopyFailed);
+    if (!scratch_[0]) errors_.raise_error(ErrorCode::InputFirstCopyFailed);
     scratch_[1] = scratch_[0] ? scratch_copy(saved_.page_slot) : 0;
-    if (scratch_[0] && !scratch_[1]) errors_.raise_error(kSecondCopyFailed);
+    if (scratch_[0] && !scratch_[1]) errors_.raise_error(ErrorCode::InputSecondCopyFailed);
     ScreenImage& page = screen_.destination();
     saved_.cursor_column = page.cursor_column;
     saved_.cursor_row = page.cursor_row;

@@ -491,7 +491,7 @@ int32_t KeyLayer::key_hit() {
 int32_t KeyLayer::key_is_down(int32_t code) {
     if (errors_.pending()) return 0;
     if (code <= 0) {
-        errors_.raise_error(5);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return 0;
     }
     if (held_.contains(code)) return -1;

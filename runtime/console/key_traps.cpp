@@ -43,7 +43,7 @@ void KeyTrapTable::key_define(int32_t slot, StringDescriptor* text) {
     bool user_slot = slot >= 15 && slot <= 29;
     if ((!user_slot && !has_soft_key(slot)) || length > kMaxTextLength) {
         if (text) strings_.free_if_temporary(text);
-        errors_.raise_error(5);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     if (user_slot) {
@@ -69,7 +69,7 @@ void KeyTrapTable::key_define(int32_t slot, StringDescriptor* text) {
 void KeyTrapTable::set_handler(int32_t slot, std::function<void()> handler) {
     if (errors_.pending()) return;
     if (slot < 1 || slot >= kSlots) {
-        errors_.raise_error(5);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     slots_[slot].handler = std::move(handler);
@@ -79,7 +79,7 @@ void KeyTrapTable::set_handler(int32_t slot, std::function<void()> handler) {
 void KeyTrapTable::set_trap_state(int32_t slot, uint8_t state) {
     if (errors_.pending()) return;
     if (slot < 1 || slot >= kSlots || state > kTrapStopped) {
-        errors_.raise_error(5);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     if (state == kTrapOff) slots_[slot].pending.store(0);

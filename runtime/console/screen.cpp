@@ -9,10 +9,6 @@ namespace quendrel {
 
 namespace {
 
-constexpr int32_t kIllegalFunctionCall = 5;
-constexpr int32_t kOutOfMemory = 7;
-constexpr int32_t kFeatureUnavailable = 73;
-constexpr int32_t kInvalidHandle = 258;
 
 struct ModeDefaults {
     int32_t mode;
@@ -189,11 +185,11 @@ void Screen::image_free(int32_t slot) {
 int32_t Screen::image_new(int32_t width, int32_t height, int32_t mode, bool mode_given) {
     if (errors_.pending()) return 0;
     if (width <= 0 || height <= 0) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return 0;
     }
     if (mode_given && !mode_defaults(mode)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return 0;
     }
     ScreenImage& from = *destination_;
@@ -219,7 +215,7 @@ int32_t Screen::page_get(int32_t page) {
         try {
             page_table_.resize(size_t(page) + 1, 0);
         } catch (const std::bad_alloc&) {
-            errors_.raise_error(kOutOfMemory);
+            errors_.raise_error(ErrorCode::OutOfMemory);
             return 0;
         }
     }
@@ -228,7 +224,7 @@ int32_t Screen::page_get(int32_t page) {
     if (!page_table_[0] || !first) return 0;
     int32_t slot = image_alloc(first->width, first->height, first->mode);
     if (!slot) {
-        errors_.raise_error(kOutOfMemory);
+        errors_.raise_error(ErrorCode::OutOfMemory);
         return 0;
     }
     ScreenImage& image = *table_.record(slot);
@@ -256,7 +252,7 @@ bool Screen::valid_image_handle(int64_t slot) {
     return table_.record(int32_t(slot))->in_use != 0;
 }
 
-int32_t Screen::resolve_target(int32_t target, int32_t error_code) {
+int32_t Screen::resolve_target(int32_t target, ErrorCode error_code) {
     if (errors_.pending()) return 0;
     if (target >= 0) return page_get(target);
     int64_t slot = -int64_t(target);
@@ -278,35 +274,35 @@ void Screen::set_display_page(int32_t slot) {
 }
 
 void Screen::set_destination(int32_t target) {
-    int32_t slot = resolve_target(target, kInvalidHandle);
+    int32_t slot = resolve_target(target, ErrorCode::InvalidHandle);
     if (!slot) return;
     set_current(slot, destination_, destination_slot_);
 }
 
 int32_t Screen::image_width(int32_t target, bool given) {
     if (errors_.pending()) return 0;
-    int32_t slot = given ? resolve_target(target, kInvalidHandle) : destination_slot_;
+    int32_t slot = given ? resolve_target(target, ErrorCode::InvalidHandle) : destination_slot_;
     return slot ? table_.record(slot)->width : 0;
 }
 
 int32_t Screen::image_height(int32_t target, bool given) {
     if (errors_.pending()) return 0;
-    int32_t slot = given ? resolve_target(target, kInvalidHandle) : destination_slot_;
+    int32_t slot = given ? resolve_target(target, ErrorCode::InvalidHandle) : destination_slot_;
     return slot ? table_.record(slot)->height : 0;
 }
 
 void Screen::page_copy(int32_t from, int32_t to) {
     if (errors_.pending()) return;
-    int32_t from_slot = resolve_target(from, kIllegalFunctionCall);
+    int32_t from_slot = resolve_target(from, ErrorCode::IllegalFunctionCall);
     if (!from_slot) return;
-    int32_t to_slot = resolve_target(to, kIllegalFunctionCall);
+    int32_t to_slot = resolve_target(to, ErrorCode::IllegalFunctionCall);
     if (!to_slot || from_slot == to_slot) return;
     ScreenImage& source = *table_.record(from_slot);
     ScreenImage& target = *table_.record(to_slot);
     if (source.bytes_per_unit != target.bytes_per_unit || source.height != target.height ||
         source.width != target.width ||
         (source.bytes_per_unit == 1 && target.colour_mask < source.colour_mask)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     copy_shared(target.data, source.data,
@@ -320,7 +316,7 @@ void Screen::set_width(int32_t columns, int32_t rows, uint32_t flags) {
     // The sizes are 16-bit fields, so larger ones cannot be stored either.
     if ((!columns_given && !rows_given) || (columns_given && (columns < 1 || columns > 65535)) ||
         (rows_given && (rows < 1 || rows > 65535))) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     ScreenImage& target = *destination_;
@@ -431,25 +427,25 @@ void Screen::screen_mode(int32_t mode, int32_t colour_switch, int32_t active_pag
         ScreenImage* first = page_table_.empty() ? nullptr : table_.record(page_table_[0]);
         bool have_first = !page_table_.empty() && page_table_[0] != 0;
         if (mode < 0) {
-            program_image = resolve_target(mode, kInvalidHandle);
+            program_image = resolve_target(mode, ErrorCode::InvalidHandle);
             if (!program_image) return;
             change = !have_first || program_image != page_table_[0];
         } else {
             if ((mode >= 3 && mode <= 6) || mode > 13) {
-                errors_.raise_error(kIllegalFunctionCall);
+                errors_.raise_error(ErrorCode::IllegalFunctionCall);
                 return;
             }
             change = !have_first || first->mode != mode || size_pending_;
             // Pixel screen modes belong to the graphics statements.
             if (change && mode != 0) {
-                errors_.raise_error(kFeatureUnavailable);
+                errors_.raise_error(ErrorCode::FeatureUnavailable);
                 return;
             }
         }
     }
     if (active_given) {
         if (active_page < 0) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return;
         }
         if (!visual_given) {
@@ -460,7 +456,7 @@ void Screen::screen_mode(int32_t mode, int32_t colour_switch, int32_t active_pag
     }
     if (visual_given) {
         if (visual_page < 0) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return;
         }
         if (!change && !page_get(visual_page)) return;
@@ -487,7 +483,7 @@ void Screen::screen_mode(int32_t mode, int32_t colour_switch, int32_t active_pag
                 // whose first page needs no allocation of its own.
                 release_pages();
                 build_text_pages({80, 25, 16});
-                errors_.raise_error(kOutOfMemory);
+                errors_.raise_error(ErrorCode::OutOfMemory);
             }
             uint8_t* video = memory_.at(EmulatedMemory::kTextVideo);
             std::fill_n(reinterpret_cast<uint16_t*>(video), kVideoBytes / 2, kBlankCell);

@@ -76,7 +76,7 @@ public:
 
     // A page number or an image handle to its slot; raises error_code and
     // returns 0 for an invalid handle.
-    int32_t resolve_target(int32_t target, int32_t error_code);
+    int32_t resolve_target(int32_t target, ErrorCode error_code);
 
     ScreenImage* image(int32_t slot) { return table_.record(slot); }
     ScreenImage& destination() { return *destination_; }

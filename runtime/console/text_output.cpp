@@ -7,7 +7,6 @@ namespace quendrel {
 
 namespace {
 
-constexpr int32_t kIllegalFunctionCall = 5;
 constexpr int32_t kZoneWidth = 14;
 
 // Control codes in a soft-key text are shown as these glyphs.
@@ -218,13 +217,13 @@ void TextOutput::clear_screen(int32_t method, uint32_t colour, uint32_t flags) {
     uint32_t background = d.background;
     if (colour_given) {
         if (d.bytes_per_unit != 4 && colour > d.colour_mask) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return;
         }
         background = colour;
     }
     if (method_given && (method < 0 || method > 2)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     store_cursor(d, d.view_top, 1);
@@ -256,7 +255,7 @@ void TextOutput::set_color(uint32_t foreground, uint32_t background, uint32_t th
 
     if (d.mode == 0) {
         if ((fg_given && foreground > 31) || (bg_given && background > 15)) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return;
         }
         if (fg_given) d.foreground = int32_t(foreground);
@@ -282,7 +281,7 @@ void TextOutput::set_color(uint32_t foreground, uint32_t background, uint32_t th
         default: fg_max = bg_max = 0xFFFFFFFFu; break;  // 32-bit images take any value
     }
     if ((fg_given && foreground > fg_max) || (bg_given && background > bg_max) || third_given) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     uint32_t* pal = d.palette;
@@ -331,17 +330,17 @@ void TextOutput::set_cursor(int32_t row, int32_t column, int32_t visibility, int
     ScreenImage* d = &screen_.destination();
     if (row_given) {
         if (row < d->view_top) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return;
         }
         if (row > d->view_bottom && row != screen_.text_rows(*d)) {
             if (!screen_.screen_untouched) {
-                errors_.raise_error(kIllegalFunctionCall);
+                errors_.raise_error(ErrorCode::IllegalFunctionCall);
                 return;
             }
             screen_.screen_untouched = 0;
             if (row > 50 || (column_given && (column < 1 || column > screen_.text_columns(*d)))) {
-                errors_.raise_error(kIllegalFunctionCall);
+                errors_.raise_error(ErrorCode::IllegalFunctionCall);
                 return;
             }
             switch_to_50_rows();
@@ -352,7 +351,7 @@ void TextOutput::set_cursor(int32_t row, int32_t column, int32_t visibility, int
     if ((column_given && (column < 1 || column > screen_.text_columns(*d))) ||
         (visibility_given && visibility != 0 && visibility != 1) ||
         (start_given && (start < 0 || start > 31)) || (stop_given && (stop < 0 || stop > 31))) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     if (row_given || column_given) {
@@ -390,7 +389,7 @@ void TextOutput::view_print(int32_t top, int32_t bottom, bool given) {
     const int32_t rows = screen_.text_rows(d);
     if (given) {
         if (top < 1 || top > bottom || bottom > rows) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return;
         }
     } else {

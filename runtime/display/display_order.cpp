@@ -7,7 +7,7 @@ void DisplayOrder::set_display_order(const int32_t (&kinds)[4]) {
     bool seen[5] = {};
     for (int32_t kind : kinds) {
         if (kind < 0 || kind > 4 || (kind && seen[kind])) {
-            errors_.raise_error(5);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return;
         }
         seen[kind] = true;

@@ -7,13 +7,12 @@
 namespace quendrel {
 
 namespace {
-constexpr int32_t kIllegalFunctionCall = 5;
 }
 
 void WindowState::set_window_title(std::string_view text) {
     char* copy = new (std::nothrow) char[text.size() + 1];
     if (!copy) {
-        errors_.raise_error(7);
+        errors_.raise_error(ErrorCode::OutOfMemory);
         return;
     }
     std::memcpy(copy, text.data(), text.size());
@@ -25,7 +24,7 @@ void WindowState::set_window_title(std::string_view text) {
 void WindowState::set_resize_mode(bool on, int32_t stretch) {
     if (errors_.pending()) return;
     if (stretch < 0 || stretch > 2) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     stretch_mode.store(stretch);
@@ -46,7 +45,7 @@ void WindowState::request_full_screen(int32_t mode, bool smooth) {
     if (errors_.pending()) return;
     static constexpr int32_t kRequestFor[] = {1, 0, 1, 2};
     if (mode < 0 || mode > 3) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     full_screen_smooth.store(smooth ? 1 : 0);
@@ -75,7 +74,7 @@ void WindowState::step_full_screen() {
 void WindowState::set_refresh_rate(double rate) {
     if (errors_.pending()) return;
     if (!(rate >= 1)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
     refresh_rate_.store(rate > 200 ? 200 : rate);

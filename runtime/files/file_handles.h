@@ -7,6 +7,8 @@
 // code into the runtime error the statements raise.
 #pragma once
 
+#include "runtime/kernel/error_codes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,16 +53,16 @@ struct FileHandle {
     bool screen_device = false;
 };
 
-// The runtime error for a result code, 0 for success and short reads.
-constexpr int32_t handle_error(int64_t code) {
+// The runtime error for a result code, None for success and short reads.
+constexpr ErrorCode handle_error(int64_t code) {
     switch (code) {
     case kHandleOk:
-    case kHandleShortRead: return 0;
-    case kHandleNone: return 258;
-    case kHandleWrongMode: return 54;
-    case kHandleNegative: return 5;
-    case kHandleDenied: return 70;
-    default: return 75;
+    case kHandleShortRead: return ErrorCode::None;
+    case kHandleNone: return ErrorCode::InvalidHandle;
+    case kHandleWrongMode: return ErrorCode::BadFileMode;
+    case kHandleNegative: return ErrorCode::IllegalFunctionCall;
+    case kHandleDenied: return ErrorCode::PermissionDenied;
+    default: return ErrorCode::PathFileAccessError;
     }
 }
 

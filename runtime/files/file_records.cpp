@@ -14,35 +14,35 @@ bool FileSystem::begin_transfer(int32_t file_number, int64_t record, bool given,
     FileHandle* file = handles_.get(transfer.handle);
     transfer.record = file;
     if (file->screen_device) {
-        fail(5);
+        fail(ErrorCode::IllegalFunctionCall);
         return false;
     }
     if (file->mode != kModeRandom && file->mode != kModeBinary) {
-        fail(54);
+        fail(ErrorCode::BadFileMode);
         return false;
     }
     if (writing ? !file->can_write : !file->can_read) {
-        fail(75);
+        fail(ErrorCode::PathFileAccessError);
         return false;
     }
     if (size < 0) {
-        fail(5);
+        fail(ErrorCode::IllegalFunctionCall);
         return false;
     }
     transfer.offset = file->position;
     if (file->mode == kModeRandom) {
         if (size > file->record_length) {
-            fail(59);
+            fail(ErrorCode::BadRecordLength);
             return false;
         }
         if (given && (record < 1 ||
                       __builtin_mul_overflow(record - 1, file->record_length, &transfer.offset))) {
-            fail(63);
+            fail(ErrorCode::BadRecordNumber);
             return false;
         }
     } else if (given) {
         if (record < 1) {
-            fail(63);
+            fail(ErrorCode::BadRecordNumber);
             return false;
         }
         transfer.offset = record - 1;
@@ -53,7 +53,7 @@ bool FileSystem::begin_transfer(int32_t file_number, int64_t record, bool given,
 void FileSystem::step_to_next_record(const Transfer& transfer) {
     int64_t next;
     if (__builtin_add_overflow(transfer.offset, transfer.record->record_length, &next))
-        return fail(63);
+        return fail(ErrorCode::BadRecordNumber);
     check(handles_.handle_seek(transfer.handle, next));
 }
 
@@ -145,9 +145,9 @@ void FileSystem::file_get_string(int32_t file_number, int64_t record, StringDesc
     }
     if (too_long) {
         check(handles_.handle_seek(handle, transfer.offset));
-        return fail(59);
+        return fail(ErrorCode::BadRecordLength);
     }
-    if (length > uint64_t(INT32_MAX)) return fail(14);
+    if (length > uint64_t(INT32_MAX)) return fail(ErrorCode::OutOfStringSpace);
     step_to_next_record(transfer);
     if (errors_.pending()) return;
     StringDescriptor* value = strings_.string_new(uint32_t(length), true);

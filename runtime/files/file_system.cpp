@@ -52,7 +52,7 @@ int32_t com_port(const std::string& name) {
 
 }  // namespace
 
-int32_t FileSystem::open_error(int os_error, const std::string& path) const {
+ErrorCode FileSystem::open_error(int os_error, const std::string& path) const {
     switch (os_error) {
     case OsFile::kSharingViolation:
     case EACCES:
@@ -61,23 +61,23 @@ int32_t FileSystem::open_error(int os_error, const std::string& path) const {
     case ETXTBSY:
     case EISDIR:
     case EAGAIN:
-        return 70;
+        return ErrorCode::PermissionDenied;
     case ENOTDIR:
-        return 76;
+        return ErrorCode::PathNotFound;
     case ENXIO:
     case ENODEV:
-        return 68;
+        return ErrorCode::DeviceUnavailable;
     case ENOENT: {
         // The file or its folder: a missing folder is "Path not found".
         size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos) return 53;
+        if (slash == std::string::npos) return ErrorCode::FileNotFound;
         std::string folder = slash == 0 ? "/" : path.substr(0, slash);
         struct stat info {};
-        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 76;
-        return 53;
+        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ErrorCode::PathNotFound;
+        return ErrorCode::FileNotFound;
     }
     default:
-        return 53;
+        return ErrorCode::FileNotFound;
     }
 }
 
@@ -85,13 +85,13 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
                            int32_t file_number, int64_t record_length, bool length_given) {
     if (errors_.pending()) return;
     Consume consume(strings_, name);
-    if (length_given && (record_length == 0 || record_length < -1)) return fail(5);
-    if (file_number < 1) return fail(52);
-    if (numbers_.lookup(file_number) != -1) return fail(55);
+    if (length_given && (record_length == 0 || record_length < -1)) return fail(ErrorCode::IllegalFunctionCall);
+    if (file_number < 1) return fail(ErrorCode::BadFileNameOrNumber);
+    if (numbers_.lookup(file_number) != -1) return fail(ErrorCode::FileAlreadyOpen);
     if (mode == 0) mode = kOpenRandom;
     if (mode < kOpenRandom || mode > kOpenAppend || access < kAccessNone || access > kAccessWrite ||
         lock < kLockNone || lock > kLockWrite)
-        return fail(5);
+        return fail(ErrorCode::IllegalFunctionCall);
 
     bool read = mode == kOpenRandom || mode == kOpenBinary || mode == kOpenInput;
     bool write = mode != kOpenInput;
@@ -125,10 +125,10 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
         return;
     }
     int32_t port = com_port(path);
-    if (port < 0) return fail(64);
-    if (port > 0) return fail(68);  // no serial ports here
+    if (port < 0) return fail(ErrorCode::BadFileName);
+    if (port > 0) return fail(ErrorCode::DeviceUnavailable);  // no serial ports here
     // The operating system would stop at a zero byte and open another file.
-    if (path.find('\0') != std::string::npos) return fail(64);
+    if (path.find('\0') != std::string::npos) return fail(ErrorCode::BadFileName);
 
     OsFile file;
     OsFile::Request request;
@@ -176,7 +176,7 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
         record->record_buffer.reset(new (std::nothrow) uint8_t[bytes]);
         if (!record->record_buffer) {
             close_number(file_number);
-            return fail(7);
+            return fail(ErrorCode::OutOfMemory);
         }
     }
     if (mode == kOpenAppend && size > 0 && !check(handles_.handle_seek(handle, size))) {
@@ -189,7 +189,7 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
         int64_t code = handles_.handle_read(handle, 0, &first, 1);
         if (code != kHandleOk && code != kHandleShortRead) {
             close_number(file_number);
-            return fail(code == kHandleDenied ? 70 : 75);
+            return fail(code == kHandleDenied ? ErrorCode::PermissionDenied : ErrorCode::PathFileAccessError);
         }
         bool mark = code == kHandleOk && first == 26;
         if (!check(handles_.handle_seek(handle, 0))) {
@@ -217,7 +217,7 @@ void FileSystem::file_open_short(StringDescriptor* mode_letter, int32_t file_num
     strings_.free_if_temporary(mode_letter);
     if (mode == 0) {
         strings_.free_if_temporary(name);
-        return fail(54);
+        return fail(ErrorCode::BadFileMode);
     }
     file_open(name, mode, kAccessNone, kLockNone, file_number, record_length, length_given);
 }
@@ -247,13 +247,13 @@ int32_t FileSystem::free_file_number() {
 
 int32_t FileSystem::open_handle(int32_t file_number) {
     int32_t handle = numbers_.lookup(file_number);
-    if (handle < 0) fail(52);
+    if (handle < 0) fail(ErrorCode::BadFileNameOrNumber);
     return handle;
 }
 
 bool FileSystem::check(int64_t code) {
-    int32_t error = handle_error(code);
-    if (error == 0) return true;
+    const ErrorCode error = handle_error(code);
+    if (error == ErrorCode::None) return true;
     fail(error);
     return false;
 }
@@ -276,7 +276,7 @@ int32_t FileSystem::file_at_end(int32_t file_number) {
     if (handle < 0) return 0;
     FileHandle* record = handles_.get(handle);
     if (record->screen_device) {
-        fail(5);
+        fail(ErrorCode::IllegalFunctionCall);
         return 0;
     }
     if (record->eof_hit) return -1;
@@ -296,11 +296,11 @@ void FileSystem::file_seek(int32_t file_number, int64_t position) {
     int32_t handle = open_handle(file_number);
     if (handle < 0) return;
     FileHandle* record = handles_.get(handle);
-    if (position < 1) return fail(63);
+    if (position < 1) return fail(ErrorCode::BadRecordNumber);
     int64_t offset = position - 1;
     if (record->mode == kModeRandom &&
         __builtin_mul_overflow(position - 1, record->record_length, &offset))
-        return fail(63);
+        return fail(ErrorCode::BadRecordNumber);
     check(handles_.handle_seek(handle, offset));
 }
 
@@ -320,7 +320,7 @@ int64_t FileSystem::file_location(int32_t file_number) {
     if (handle < 0) return 0;
     FileHandle* record = handles_.get(handle);
     if (record->screen_device) {
-        fail(5);
+        fail(ErrorCode::IllegalFunctionCall);
         return 0;
     }
     switch (record->mode) {

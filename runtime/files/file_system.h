@@ -92,9 +92,9 @@ private:
                         Transfer& transfer);
     // Random files: the position after a transfer that did not fill the record.
     void step_to_next_record(const Transfer& transfer);
-    int32_t open_error(int os_error, const std::string& path) const;
+    ErrorCode open_error(int os_error, const std::string& path) const;
     void close_number(int32_t file_number);
-    void fail(int32_t code) { errors_.raise_error(code); }
+    void fail(ErrorCode code) { errors_.raise_error(code); }
 
     RuntimeErrors& errors_;
     StringHeap& strings_;

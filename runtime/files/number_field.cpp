@@ -46,19 +46,19 @@ bool pattern_value(const NumberFieldReader& field, uint64_t& value) {
 
 // 64-bit integers come straight from the digits: the integer part, moved one
 // further from zero when the first digit after it is 5 or more.
-int32_t store_64(const NumberFieldReader& field, bool is_unsigned, void* variable) {
+ErrorCode store_64(const NumberFieldReader& field, bool is_unsigned, void* variable) {
     const std::string& digits = field.digits();
     uint64_t magnitude = 0;
     if (!digits.empty()) {
         int64_t position = field.position();
         bool negative = field.negative();
         if (is_unsigned) {
-            if (negative && position >= 0) return 6;
+            if (negative && position >= 0) return ErrorCode::Overflow;
             if (position > 19 || (position == 19 && digits_above(digits, "18446744073709551615")))
-                return 6;
+                return ErrorCode::Overflow;
         } else {
             const char* limit = negative ? "9223372036854775808" : "9223372036854775807";
-            if (position > 18 || (position == 18 && digits_above(digits, limit))) return 6;
+            if (position > 18 || (position == 18 && digits_above(digits, limit))) return ErrorCode::Overflow;
         }
         for (int64_t i = 0; i <= position; ++i)
             magnitude = magnitude * 10 + uint64_t(size_t(i) < digits.size() ? digits[size_t(i)] - '0' : 0);
@@ -68,32 +68,32 @@ int32_t store_64(const NumberFieldReader& field, bool is_unsigned, void* variabl
         uint64_t largest = is_unsigned ? (negative ? 0 : UINT64_MAX)
                                        : (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX));
         if (next >= '5') {
-            if (magnitude >= largest) return 6;
+            if (magnitude >= largest) return ErrorCode::Overflow;
             ++magnitude;
         }
         if (negative) magnitude = ~magnitude + 1;  // two's complement of the magnitude
     }
     std::memcpy(variable, &magnitude, 8);
-    return 0;
+    return ErrorCode::None;
 }
 
-int32_t store_small_integer(const NumberFieldReader& field, int bits, bool is_unsigned,
+ErrorCode store_small_integer(const NumberFieldReader& field, int bits, bool is_unsigned,
                             void* variable) {
     int64_t result;
     uint64_t top = (uint64_t(1) << bits) - 1;
     if (field.radix() != NumberFieldReader::Radix::Decimal) {
         uint64_t pattern;
-        if (!pattern_value(field, pattern) || pattern > top) return 6;
+        if (!pattern_value(field, pattern) || pattern > top) return ErrorCode::Overflow;
         result = int64_t(pattern);
         if (!is_unsigned && (pattern >> (bits - 1)) != 0) result -= int64_t(top) + 1;
     } else {
         double value;
-        if (!decimal_value(field, value)) return 6;
-        if (!(value >= -0x1p63 && value <= 0x1p63)) return 6;
+        if (!decimal_value(field, value)) return ErrorCode::Overflow;
+        if (!(value >= -0x1p63 && value <= 0x1p63)) return ErrorCode::Overflow;
         double rounded = std::nearbyint(value);  // halves to even
         double low = is_unsigned ? 0.0 : -std::ldexp(1.0, bits - 1);
         double high = is_unsigned ? double(top) : std::ldexp(1.0, bits - 1) - 1;
-        if (rounded < low || rounded > high) return 6;
+        if (rounded < low || rounded > high) return ErrorCode::Overflow;
         result = int64_t(rounded);
     }
     switch (bits) {
@@ -113,7 +113,7 @@ int32_t store_small_integer(const NumberFieldReader& field, int bits, bool is_un
         break;
     }
     }
-    return 0;
+    return ErrorCode::None;
 }
 
 }  // namespace
@@ -229,38 +229,38 @@ bool decimal_value(const NumberFieldReader& field, double& value) {
     return true;
 }
 
-int32_t store_number(const NumberFieldReader& field, int32_t type_word, void* variable) {
+ErrorCode store_number(const NumberFieldReader& field, int32_t type_word, void* variable) {
     int bits = type_size_bits(type_word);
     bool is_float = (type_word & kTypeFloat) != 0;
     bool is_unsigned = (type_word & kTypeUnsigned) != 0;
-    if (type_word & kTypeString) return 5;
+    if (type_word & kTypeString) return ErrorCode::IllegalFunctionCall;
     if (is_float ? (bits != 32 && bits != 64 && bits != 256)
                  : (bits != 8 && bits != 16 && bits != 32 && bits != 64))
-        return 5;
-    if (field.overflow()) return 6;
+        return ErrorCode::IllegalFunctionCall;
+    if (field.overflow()) return ErrorCode::Overflow;
     bool pattern = field.radix() != NumberFieldReader::Radix::Decimal;
 
     if (!is_float) {
         if (bits < 64) return store_small_integer(field, bits, is_unsigned, variable);
         if (!pattern) return store_64(field, is_unsigned, variable);
         uint64_t value;
-        if (!pattern_value(field, value)) return 6;
+        if (!pattern_value(field, value)) return ErrorCode::Overflow;
         std::memcpy(variable, &value, 8);
-        return 0;
+        return ErrorCode::None;
     }
 
     long double value;
     if (pattern) {
         uint64_t bits_value;
-        if (!pattern_value(field, bits_value)) return 6;
+        if (!pattern_value(field, bits_value)) return ErrorCode::Overflow;
         value = static_cast<long double>(bits_value);
     } else {
         double decimal;
-        if (!decimal_value(field, decimal)) return 6;
+        if (!decimal_value(field, decimal)) return ErrorCode::Overflow;
         value = decimal;
     }
     if (bits == 32) {
-        if (std::fabs(value) > static_cast<long double>(3.402823466E38)) return 6;
+        if (std::fabs(value) > static_cast<long double>(3.402823466E38)) return ErrorCode::Overflow;
         float single = float(value);
         std::memcpy(variable, &single, 4);
     } else if (bits == 64) {
@@ -271,7 +271,7 @@ int32_t store_number(const NumberFieldReader& field, int32_t type_word, void* va
         std::memset(variable, 0, 32);
         std::memcpy(variable, &value, sizeof(long double));
     }
-    return 0;
+    return ErrorCode::None;
 }
 
 }  // namespace quendrel

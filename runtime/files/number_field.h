@@ -4,6 +4,8 @@
 // of what it kept into a variable of any numeric type word.
 #pragma once
 
+#include "runtime/kernel/error_codes.h"
+
 #include <cstdint>
 #include <string>
 
@@ -49,7 +51,7 @@ private:
 // Stores the field's value into a variable of the given type word (the
 // byte count the word names). The runtime error (6 for overflow, 5 for a
 // type word that is not numeric), or 0.
-int32_t store_number(const NumberFieldReader& field, int32_t type_word, void* variable);
+ErrorCode store_number(const NumberFieldReader& field, int32_t type_word, void* variable);
 
 // The decimal value as a double; false on overflow.
 bool decimal_value(const NumberFieldReader& field, double& value);

@@ -71,7 +71,7 @@ void TextFiles::skip_string_field_end(int32_t handle, int byte) {
 
 StringDescriptor* TextFiles::make_string(const std::string& bytes) {
     if (bytes.size() > size_t(INT32_MAX)) {
-        errors_.raise_error(14);
+        errors_.raise_error(ErrorCode::OutOfStringSpace);
         return nullptr;
     }
     StringDescriptor* value = strings_.string_new(uint32_t(bytes.size()), true);
@@ -96,9 +96,9 @@ void TextFiles::file_print_text(int32_t file_number, StringDescriptor* text, boo
         if (file->screen_device) {
             screen_.print(text, line_end);
         } else if (file->mode != kModeOutput) {
-            errors_.raise_error(54);
+            errors_.raise_error(ErrorCode::BadFileMode);
         } else if (!file->can_write) {
-            errors_.raise_error(75);
+            errors_.raise_error(ErrorCode::PathFileAccessError);
         } else {
             std::string out(reinterpret_cast<const char*>(text->text), size_t(text->length));
             int64_t column = file->print_column;
@@ -133,11 +133,11 @@ int32_t TextFiles::readable_input(int32_t file_number) {
     if (handle < 0) return -1;
     FileHandle* file = handles_.get(handle);
     if (file->mode != kModeInput) {
-        errors_.raise_error(54);
+        errors_.raise_error(ErrorCode::BadFileMode);
         return -1;
     }
     if (!file->can_read) {
-        errors_.raise_error(75);
+        errors_.raise_error(ErrorCode::PathFileAccessError);
         return -1;
     }
     return handle;
@@ -154,7 +154,7 @@ void TextFiles::file_input_string(int32_t file_number, StringDescriptor* variabl
     if (c == kError) return;
     if (c == kEnd) {
         assign(variable, std::string());
-        return errors_.raise_error(62);
+        return errors_.raise_error(ErrorCode::InputPastEndOfFile);
     }
     std::string field;
     if (c == '"') {
@@ -187,7 +187,7 @@ void TextFiles::file_input_number(int32_t file_number, int32_t type_word, void* 
         c = read_text_byte(handle);
     } while (c == ' ');
     if (c == kError) return;
-    if (c == kEnd) return errors_.raise_error(62);
+    if (c == kEnd) return errors_.raise_error(ErrorCode::InputPastEndOfFile);
     NumberFieldReader field;
     while (field.feed(c)) {
         c = read_text_byte(handle);
@@ -195,8 +195,8 @@ void TextFiles::file_input_number(int32_t file_number, int32_t type_word, void* 
     }
     skip_field_end(handle, c);
     if (errors_.pending()) return;
-    int32_t error = store_number(field, type_word, variable);
-    if (error != 0) errors_.raise_error(error);
+    const ErrorCode error = store_number(field, type_word, variable);
+    if (error != ErrorCode::None) errors_.raise_error(error);
 }
 
 void TextFiles::file_line_input(int32_t file_number, StringDescriptor* variable) {
@@ -204,8 +204,8 @@ void TextFiles::file_line_input(int32_t file_number, StringDescriptor* variable)
     int32_t handle = files_.open_handle(file_number);
     if (handle < 0) return;
     FileHandle* file = handles_.get(handle);
-    if (!file->can_read) return errors_.raise_error(75);
-    if (file->mode != kModeInput && file->mode != kModeBinary) return errors_.raise_error(54);
+    if (!file->can_read) return errors_.raise_error(ErrorCode::PathFileAccessError);
+    if (file->mode != kModeInput && file->mode != kModeBinary) return errors_.raise_error(ErrorCode::BadFileMode);
 
     std::string line;
     if (file->mode == kModeInput) {
@@ -213,7 +213,7 @@ void TextFiles::file_line_input(int32_t file_number, StringDescriptor* variable)
         if (c == kError) return;
         if (c == kEnd) {
             assign(variable, std::string());
-            return errors_.raise_error(62);
+            return errors_.raise_error(ErrorCode::InputPastEndOfFile);
         }
         while (c >= 0 && !is_line_end(c)) {
             line += char(c);
@@ -229,7 +229,7 @@ void TextFiles::file_line_input(int32_t file_number, StringDescriptor* variable)
     int64_t length = handles_.handle_length(handle);
     if (!files_.check(length < 0 ? length : kHandleOk)) return;
     int64_t start = file->position;
-    if (start >= length) return errors_.raise_error(62);
+    if (start >= length) return errors_.raise_error(ErrorCode::InputPastEndOfFile);
     int64_t offset = start;
     int64_t chunk = 512;
     std::string bytes;
@@ -262,7 +262,7 @@ void TextFiles::file_line_input(int32_t file_number, StringDescriptor* variable)
 StringDescriptor* TextFiles::input_chars(int32_t count, int32_t file_number, bool file_given) {
     if (errors_.pending()) return empty_result();
     if (count < 0) {
-        errors_.raise_error(52);
+        errors_.raise_error(ErrorCode::BadFileNameOrNumber);
         return empty_result();
     }
     if (count == 0) return empty_result();
@@ -272,11 +272,11 @@ StringDescriptor* TextFiles::input_chars(int32_t count, int32_t file_number, boo
     if (handle < 0) return empty_result();
     FileHandle* file = handles_.get(handle);
     if (file->mode != kModeInput && file->mode != kModeBinary) {
-        errors_.raise_error(62);
+        errors_.raise_error(ErrorCode::InputPastEndOfFile);
         return empty_result();
     }
     if (!file->can_read) {
-        errors_.raise_error(75);
+        errors_.raise_error(ErrorCode::PathFileAccessError);
         return empty_result();
     }
 
@@ -286,7 +286,7 @@ StringDescriptor* TextFiles::input_chars(int32_t count, int32_t file_number, boo
             int c = read_text_byte(handle);
             if (c == kError) return empty_result();
             if (c == kEnd) {
-                errors_.raise_error(62);
+                errors_.raise_error(ErrorCode::InputPastEndOfFile);
                 return empty_result();
             }
             bytes += char(c);

@@ -14,7 +14,7 @@ std::atomic<RuntimeErrors*> fault_errors{nullptr};
 }  // namespace
 
 void fpu_fault_handler(int) {
-    if (RuntimeErrors* errors = fault_errors.load()) errors->raise_error(11);
+    if (RuntimeErrors* errors = fault_errors.load()) errors->raise_error(ErrorCode::DivisionByZero);
     std::_Exit(0);
 }
 

@@ -26,15 +26,15 @@ public:
     // 0 after raising 3 when there is nothing to return to.
     uint32_t pop() {
         if (count_ == 0) {
-            errors_.raise_error(3);
+            errors_.raise_error(ErrorCode::ReturnWithoutGosub);
             return 0;
         }
         return entries_[--count_];
     }
     void return_stack_grow() {
-        if (capacity_ < 0 || capacity_ > (int64_t(1) << 40)) errors_.raise_error(256);
+        if (capacity_ < 0 || capacity_ > (int64_t(1) << 40)) errors_.raise_error(ErrorCode::OutOfStackSpace);
         void* grown = std::realloc(entries_, size_t(capacity_) * 2 * 4);
-        if (!grown) errors_.raise_error(256);
+        if (!grown) errors_.raise_error(ErrorCode::OutOfStackSpace);
         entries_ = static_cast<uint32_t*>(grown);
         capacity_ *= 2;
     }

@@ -7,117 +7,117 @@ namespace quendrel {
 namespace {
 
 struct ErrorText {
-    int32_t code;
+    ErrorCode code;
     const char* message;
 };
 
 constexpr ErrorText kErrorTable[] = {
-    {1, "NEXT without FOR"},
-    {2, "Syntax error"},
-    {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {8, "Label not defined"},
-    {9, "Subscript out of range"},
-    {10, "Duplicate definition"},
-    {12, "Illegal in direct mode"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {16, "String formula too complex"},
-    {17, "Cannot continue"},
-    {18, "Function not defined"},
-    {19, "No RESUME"},
-    {20, "RESUME without error"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {26, "FOR without NEXT"},
-    {27, "Out of paper"},
-    {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"},
-    {33, "Duplicate label"},
-    {35, "Subprogram not defined"},
-    {37, "Argument-count mismatch"},
-    {38, "Array not defined"},
-    {40, "Variable required"},
-    {50, "FIELD overflow"},
-    {51, "Internal error"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {56, "FIELD statement active"},
-    {57, "Device I/O error"},
-    {58, "File already exists"},
-    {59, "Bad record length"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {69, "Communication-buffer overflow"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {73, "Feature unavailable"},
-    {74, "Rename across disks"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-    {258, "Invalid handle"},
-    {300, "Memory region out of range"},
-    {301, "Invalid size"},
-    {302, "Source memory region out of range"},
-    {303, "Destination memory region out of range"},
-    {304, "Source and destination memory regions out of range"},
-    {305, "Source memory has been freed"},
-    {306, "Destination memory has been freed"},
-    {307, "Memory already freed"},
-    {308, "Memory has been freed"},
-    {309, "Memory not initialized"},
-    {310, "Source memory not initialized"},
-    {311, "Destination memory not initialized"},
-    {312, "Source and destination memory not initialized"},
-    {313, "Source and destination memory have been freed"},
+    {ErrorCode::NextWithoutFor, "NEXT without FOR"},
+    {ErrorCode::SyntaxError, "Syntax error"},
+    {ErrorCode::ReturnWithoutGosub, "RETURN without GOSUB"},
+    {ErrorCode::OutOfData, "Out of DATA"},
+    {ErrorCode::IllegalFunctionCall, "Illegal function call"},
+    {ErrorCode::Overflow, "Overflow"},
+    {ErrorCode::OutOfMemory, "Out of memory"},
+    {ErrorCode::LabelNotDefined, "Label not defined"},
+    {ErrorCode::SubscriptOutOfRange, "Subscript out of range"},
+    {ErrorCode::DuplicateDefinition, "Duplicate definition"},
+    {ErrorCode::IllegalInDirectMode, "Illegal in direct mode"},
+    {ErrorCode::TypeMismatch, "Type mismatch"},
+    {ErrorCode::OutOfStringSpace, "Out of string space"},
+    {ErrorCode::StringFormulaTooComplex, "String formula too complex"},
+    {ErrorCode::CannotContinue, "Cannot continue"},
+    {ErrorCode::FunctionNotDefined, "Function not defined"},
+    {ErrorCode::NoResume, "No RESUME"},
+    {ErrorCode::ResumeWithoutError, "RESUME without error"},
+    {ErrorCode::DeviceTimeout, "Device timeout"},
+    {ErrorCode::DeviceFault, "Device fault"},
+    {ErrorCode::ForWithoutNext, "FOR without NEXT"},
+    {ErrorCode::OutOfPaper, "Out of paper"},
+    {ErrorCode::WhileWithoutWend, "WHILE without WEND"},
+    {ErrorCode::WendWithoutWhile, "WEND without WHILE"},
+    {ErrorCode::DuplicateLabel, "Duplicate label"},
+    {ErrorCode::SubprogramNotDefined, "Subprogram not defined"},
+    {ErrorCode::ArgumentCountMismatch, "Argument-count mismatch"},
+    {ErrorCode::ArrayNotDefined, "Array not defined"},
+    {ErrorCode::VariableRequired, "Variable required"},
+    {ErrorCode::FieldOverflow, "FIELD overflow"},
+    {ErrorCode::InternalError, "Internal error"},
+    {ErrorCode::BadFileNameOrNumber, "Bad file name or number"},
+    {ErrorCode::FileNotFound, "File not found"},
+    {ErrorCode::BadFileMode, "Bad file mode"},
+    {ErrorCode::FileAlreadyOpen, "File already open"},
+    {ErrorCode::FieldStatementActive, "FIELD statement active"},
+    {ErrorCode::DeviceIoError, "Device I/O error"},
+    {ErrorCode::FileAlreadyExists, "File already exists"},
+    {ErrorCode::BadRecordLength, "Bad record length"},
+    {ErrorCode::DiskFull, "Disk full"},
+    {ErrorCode::InputPastEndOfFile, "Input past end of file"},
+    {ErrorCode::BadRecordNumber, "Bad record number"},
+    {ErrorCode::BadFileName, "Bad file name"},
+    {ErrorCode::TooManyFiles, "Too many files"},
+    {ErrorCode::DeviceUnavailable, "Device unavailable"},
+    {ErrorCode::CommunicationBufferOverflow, "Communication-buffer overflow"},
+    {ErrorCode::PermissionDenied, "Permission denied"},
+    {ErrorCode::DiskNotReady, "Disk not ready"},
+    {ErrorCode::DiskMediaError, "Disk-media error"},
+    {ErrorCode::FeatureUnavailable, "Feature unavailable"},
+    {ErrorCode::RenameAcrossDisks, "Rename across disks"},
+    {ErrorCode::PathFileAccessError, "Path/File access error"},
+    {ErrorCode::PathNotFound, "Path not found"},
+    {ErrorCode::InvalidHandle, "Invalid handle"},
+    {ErrorCode::MemoryRegionOutOfRange, "Memory region out of range"},
+    {ErrorCode::InvalidSize, "Invalid size"},
+    {ErrorCode::SourceRegionOutOfRange, "Source memory region out of range"},
+    {ErrorCode::DestinationRegionOutOfRange, "Destination memory region out of range"},
+    {ErrorCode::BothRegionsOutOfRange, "Source and destination memory regions out of range"},
+    {ErrorCode::SourceMemoryFreed, "Source memory has been freed"},
+    {ErrorCode::DestinationMemoryFreed, "Destination memory has been freed"},
+    {ErrorCode::MemoryAlreadyFreed, "Memory already freed"},
+    {ErrorCode::MemoryFreed, "Memory has been freed"},
+    {ErrorCode::MemoryNotInitialized, "Memory not initialized"},
+    {ErrorCode::SourceNotInitialized, "Source memory not initialized"},
+    {ErrorCode::DestinationNotInitialized, "Destination memory not initialized"},
+    {ErrorCode::BothNotInitialized, "Source and destination memory not initialized"},
+    {ErrorCode::BothMemoriesFreed, "Source and destination memory have been freed"},
 };
 
 struct CriticalText {
-    int32_t code;
+    ErrorCode code;
     const char* text;
     const char* caption;
 };
 
 constexpr CriticalText kCriticalTable[] = {
-    {11, "Division by zero", "Critical Error"},
-    {256, "Out of stack space", "Critical Error"},
-    {257, "Out of memory", "Critical Error #1"},
-    {259, "Cannot find dynamic library file", "Critical Error"},
-    {260, "Sub/Function does not exist in dynamic library", "Critical Error"},
-    {261, "Sub/Function does not exist in dynamic library", "Critical Error"},
-    {262, "Function unavailable in NUBRA", "Critical Error"},
-    {263, "Paths/Filename illegal in NUBRA", "Critical Error"},
-    {270, "_GL command called outside of SUB _GL's scope", "Critical Error"},
-    {271, "END/SYSTEM called within SUB _GL's scope", "Critical Error"},
+    {ErrorCode::DivisionByZero, "Division by zero", "Critical Error"},
+    {ErrorCode::OutOfStackSpace, "Out of stack space", "Critical Error"},
+    {ErrorCode::OutOfMemoryCritical, "Out of memory", "Critical Error #1"},
+    {ErrorCode::DynamicLibraryNotFound, "Cannot find dynamic library file", "Critical Error"},
+    {ErrorCode::DynamicLibrarySubMissing, "Sub/Function does not exist in dynamic library", "Critical Error"},
+    {ErrorCode::DynamicLibraryFunctionMissing, "Sub/Function does not exist in dynamic library", "Critical Error"},
+    {ErrorCode::UnavailableInHostedMode, "Function unavailable in NUBRA", "Critical Error"},
+    {ErrorCode::PathIllegalInHostedMode, "Paths/Filename illegal in NUBRA", "Critical Error"},
+    {ErrorCode::GlCommandOutsideGlScope, "_GL command called outside of SUB _GL's scope", "Critical Error"},
+    {ErrorCode::EndWithinGlScope, "END/SYSTEM called within SUB _GL's scope", "Critical Error"},
 };
 
 }  // namespace
 
 const char* RuntimeErrors::error_message(int32_t code) {
     for (const auto& e : kErrorTable)
-        if (e.code == code) return e.message;
+        if (e.code == ErrorCode(code)) return e.message;
     return nullptr;
 }
 
 bool RuntimeErrors::is_critical(int32_t code, const char** text, std::string* caption) {
     for (const auto& e : kCriticalTable) {
-        if (e.code == code) {
+        if (e.code == ErrorCode(code)) {
             if (text) *text = e.text;
             if (caption) *caption = e.caption;
             return true;
         }
     }
-    if (code >= 502 && code <= 518) {
+    if (code >= error_number(kFirstTableCritical) && code <= error_number(kLastTableCritical)) {
         if (text) *text = "Out of memory";
         if (caption) *caption = "Critical Error #" + std::to_string(code - 500);
         return true;
@@ -125,7 +125,8 @@ bool RuntimeErrors::is_critical(int32_t code, const char** text, std::string* ca
     return false;
 }
 
-void RuntimeErrors::raise_error(int32_t code) {
+void RuntimeErrors::raise_error(ErrorCode error) {
+    const int32_t code = error_number(error);
     const char* text = nullptr;
     std::string caption;
     if (is_critical(code, &text, &caption)) {
@@ -134,7 +135,7 @@ void RuntimeErrors::raise_error(int32_t code) {
     }
     int32_t expected = 0;
     // First error of a statement wins.
-    if (run_.pending_error.compare_exchange_strong(expected, code <= 0 ? 5 : code))
+    if (run_.pending_error.compare_exchange_strong(expected, code <= 0 ? error_number(ErrorCode::IllegalFunctionCall) : code))
         run_.pending_event.store(1);
 }
 
@@ -164,7 +165,8 @@ void RuntimeErrors::statement_checkpoint(int32_t line, int32_t include_line,
 
 void RuntimeErrors::error_dispatch() {
     int32_t code = run_.pending_error.load();
-    bool critical = code >= 300 && code <= 313;
+    bool critical = code >= error_number(ErrorCode::MemoryRegionOutOfRange) &&
+                    code <= error_number(ErrorCode::BothMemoriesFreed);
     const char* message = error_message(code);
     if (!message) message = "Unprintable error";
     uint32_t shown_line = error_include_line ? error_include_line : error_line;
@@ -205,7 +207,7 @@ void RuntimeErrors::event_dispatch() {
 
 uint64_t RuntimeErrors::array_index_check(uint64_t offset, uint64_t count) {
     if (offset < count) return offset;
-    raise_error(9);
+    raise_error(ErrorCode::SubscriptOutOfRange);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/kernel/error_codes.h"
 #include "runtime/kernel/run_state.h"
 #include "runtime/platform/platform.h"
 
@@ -26,7 +27,8 @@ class RuntimeErrors {
 public:
     RuntimeErrors(RunState& run, Platform& platform) : run_(run), platform_(platform) {}
 
-    void raise_error(int32_t code);
+    // A program's own ERROR n passes ErrorCode(n).
+    void raise_error(ErrorCode code);
     bool pending() const { return run_.error_pending(); }
 
     void statement_checkpoint(int32_t line, int32_t include_line = 0,

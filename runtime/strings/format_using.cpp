@@ -10,8 +10,6 @@ namespace quendrel {
 
 namespace {
 
-constexpr int32_t kIllegalFunctionCall = 5;
-constexpr int32_t kTypeMismatch = 13;
 
 // Significant digits of the scientific expansion of singles and doubles.
 constexpr int kScientificPrecision = 255;
@@ -74,7 +72,7 @@ bool FormatUsing::load_magnitude(uint64_t magnitude, bool negative) {
 
 bool FormatUsing::load_scientific(double value) {
     if (!std::isfinite(value)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return false;
     }
     // The exact decimal expansion rounded to 256 significant digits, the
@@ -97,7 +95,7 @@ bool FormatUsing::load_scientific(double value) {
 
 bool FormatUsing::load_extended(long double value) {
     if (!std::isfinite(value)) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return false;
     }
     char buf[1100];
@@ -115,7 +113,7 @@ bool FormatUsing::load_extended(long double value) {
         // Integers of 10^768 and above: their leading 1,024 digits.
         n = std::snprintf(buf, sizeof buf, "%.*Le", kDigitCapacity - 1, magnitude);
         if (n <= 0 || size_t(n) >= sizeof buf) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return false;
         }
         const char* end = buf + n;
@@ -193,7 +191,7 @@ int32_t FormatUsing::walk(StringDescriptor* tmpl, int32_t position, StringDescri
             if (placed) break;
             if (from_start) {  // no field anywhere
                 flush(output);
-                errors_.raise_error(kIllegalFunctionCall);
+                errors_.raise_error(ErrorCode::IllegalFunctionCall);
                 return 0;
             }
             i = 0;
@@ -208,7 +206,7 @@ int32_t FormatUsing::walk(StringDescriptor* tmpl, int32_t position, StringDescri
             }
             if (string_value) {
                 flush(output);
-                errors_.raise_error(kTypeMismatch);
+                errors_.raise_error(ErrorCode::TypeMismatch);
                 return 0;
             }
             if (field.exponent_digits) {
@@ -227,7 +225,7 @@ int32_t FormatUsing::walk(StringDescriptor* tmpl, int32_t position, StringDescri
             }
             if (!string_value) {
                 flush(output);
-                errors_.raise_error(kTypeMismatch);
+                errors_.raise_error(ErrorCode::TypeMismatch);
                 return 0;
             }
             place_string(text, i, n, string_value);

@@ -7,7 +7,6 @@ namespace quendrel {
 
 namespace {
 
-constexpr int32_t kIllegalFunctionCall = 5;
 constexpr uint8_t kSpace = 32;
 
 int64_t clamp_length(int64_t n, int64_t length) { return std::clamp<int64_t>(n, 0, length); }
@@ -97,7 +96,7 @@ StringDescriptor* StringFunctions::mid_string(StringDescriptor* s, int32_t start
 StringDescriptor* StringFunctions::char_string(int32_t code) {
     if (errors_.pending()) return heap_.string_new(0, true);
     if (code < 0 || code > 255) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return heap_.string_new(0, true);
     }
     StringDescriptor* r = heap_.string_new(1, true);
@@ -119,7 +118,7 @@ int32_t StringFunctions::char_code(StringDescriptor* s) { return char_code(s, 1)
 int32_t StringFunctions::char_code(StringDescriptor* s, int32_t position) {
     if (errors_.pending()) return 0;
     if (position < 1 || position > s->length) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return 0;
     }
     return s->text[position - 1];

@@ -25,7 +25,7 @@ bool DescriptorList::grow(uint32_t new_capacity) {
 
 StaticArena::StaticArena(RuntimeErrors& errors, uint32_t size) : errors_(errors) {
     blocks_.emplace_back(new (std::nothrow) uint8_t[size]);
-    if (!blocks_.back()) errors_.raise_error(504);
+    if (!blocks_.back()) errors_.raise_error(ErrorCode::ArenaOutOfMemory);
     start_ = current_ = blocks_.back().get();
     end_ = start_ + size;
     size_ = size;
@@ -44,7 +44,7 @@ void* StaticArena::static_alloc(uint32_t n) {
     uint64_t grown = uint64_t(n) + 2ull * size_;
     uint8_t* block = grown <= 0xFFFFFFFFull ? new (std::nothrow) uint8_t[grown] : nullptr;
     if (!block) {
-        errors_.raise_error(504);
+        errors_.raise_error(ErrorCode::ArenaOutOfMemory);
         return nullptr;
     }
     blocks_.emplace_back(block);
@@ -64,7 +64,7 @@ void StaticArena::release_to(uint8_t* saved) {
 StringHeap::StringHeap(RuntimeErrors& errors, EmulatedMemory& memory, uint32_t heap_size)
     : errors_(errors), memory_(memory) {
     base_ = static_cast<uint8_t*>(std::malloc(heap_size ? heap_size : 1));
-    if (!base_) errors_.raise_error(512);
+    if (!base_) errors_.raise_error(ErrorCode::StringHeapOutOfMemory);
     size_ = heap_size;
     recycled_.reset(new StringDescriptor*[kDescriptorBlock]);
     recycled_capacity_ = kDescriptorBlock;
@@ -87,7 +87,7 @@ bool StringHeap::grow_recycled() {
     StringDescriptor** grown =
         capacity <= 0xFFFFFFFFu ? new (std::nothrow) StringDescriptor*[capacity] : nullptr;
     if (!grown) {
-        errors_.raise_error(508);
+        errors_.raise_error(ErrorCode::DescriptorPoolOutOfMemory);
         return false;
     }
     std::memcpy(grown, recycled_.get(), sizeof(StringDescriptor*) * recycled_count_);
@@ -107,7 +107,7 @@ void StringHeap::squeeze(DescriptorList& list) {
     list.count = live;
 }
 
-void StringHeap::make_room(DescriptorList& list, int critical) {
+void StringHeap::make_room(DescriptorList& list, ErrorCode critical) {
     if (&list != &temps_) {
         // Allocation lists: close the released holes first, keeping order.
         squeeze(list);
@@ -137,7 +137,7 @@ void StringHeap::compact_heap(uint32_t wanted) {
                          ? static_cast<uint8_t*>(std::realloc(base_, size_t(grown)))
                          : nullptr;
     if (!block) {
-        errors_.raise_error(512);
+        errors_.raise_error(ErrorCode::StringHeapOutOfMemory);
         return;
     }
     for (uint32_t i = 0; i < heap_list_.count; ++i) {
@@ -253,13 +253,13 @@ bool StringHeap::copy_into(StringDescriptor* dest, StringDescriptor* src) {
     if (segment) {
         if (uint64_t(segment_used_) + n > segment_top_) compact_segment();
         if (uint64_t(segment_used_) + n > segment_top_) {
-            errors_.raise_error(513);
+            errors_.raise_error(ErrorCode::StringSegmentFull);
             return false;
         }
     } else if (uint64_t(used_) + n > size_) {
         compact_heap(n);
     }
-    list_entry(list, dest, segment ? 509 : 510);
+    list_entry(list, dest, segment ? ErrorCode::SegmentListOutOfMemory : ErrorCode::HeapListOutOfMemory);
     dest->text = (segment ? segment_base() : base_) + used;
     used += n;
     std::memmove(dest->text, src->text, n);
@@ -332,7 +332,7 @@ StringDescriptor* StringHeap::segment_string_new(uint32_t length, bool temporary
     if (uint64_t(segment_used_) + length > segment_top_) {
         compact_segment();
         if (uint64_t(segment_used_) + length > segment_top_) {
-            errors_.raise_error(513);
+            errors_.raise_error(ErrorCode::StringSegmentFull);
             return nullptr;
         }
     }
@@ -341,13 +341,13 @@ StringDescriptor* StringHeap::segment_string_new(uint32_t length, bool temporary
     d->length = int32_t(length);
     d->text = segment_base() + segment_used_;
     segment_used_ += length;
-    list_entry(segment_list_, d, 509);
+    list_entry(segment_list_, d, ErrorCode::SegmentListOutOfMemory);
     if (temporary) {
         list_temporary(d);
         return d;
     }
     if (segment_top_ < 4 || segment_top_ - 4 < segment_used_) {
-        errors_.raise_error(514);
+        errors_.raise_error(ErrorCode::SegmentTopFull);
         return d;
     }
     segment_top_ -= 4;

@@ -90,7 +90,7 @@ public:
         d->length = int32_t(length);
         d->text = base_ + used_;
         used_ += length + kGap;
-        list_entry(heap_list_, d, 510);
+        list_entry(heap_list_, d, ErrorCode::HeapListOutOfMemory);
         if (temporary) list_temporary(d);
         return d;
     }
@@ -181,7 +181,7 @@ private:
     }
     StringDescriptor* take_fresh_descriptor();
     bool grow_recycled();
-    void list_entry(DescriptorList& list, StringDescriptor* d, int critical) {
+    void list_entry(DescriptorList& list, StringDescriptor* d, ErrorCode critical) {
         if (list.count > list.capacity()) [[unlikely]]
             make_room(list, critical);
         const uint32_t index = list.count++;
@@ -190,13 +190,13 @@ private:
     }
     void list_temporary(StringDescriptor* d) {
         if (temps_.count > temps_.capacity()) [[unlikely]]
-            make_room(temps_, 511);
+            make_room(temps_, ErrorCode::TemporaryListOutOfMemory);
         const uint32_t index = temps_.count++;
         temps_[index] = d;
         d->temp_index = index;
         d->temporary = 1;
     }
-    void make_room(DescriptorList& list, int critical);
+    void make_room(DescriptorList& list, ErrorCode critical);
     void squeeze(DescriptorList& list);  // drops released entries, keeping order
     void compact_heap(uint32_t wanted);
     void compact_segment();

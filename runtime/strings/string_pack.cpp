@@ -8,7 +8,6 @@ namespace quendrel {
 
 namespace {
 
-constexpr int32_t kIllegalFunctionCall = 5;
 constexpr int kMsbfSingleFraction = 23;
 constexpr int kMsbfDoubleFraction = 55;
 constexpr int kMsbfBias = 129;  // value = 1.fraction x 2^(E - 129)
@@ -48,7 +47,7 @@ StringDescriptor* StringPack::pack_value_bits(uint64_t v, int32_t bits) {
 bool StringPack::unpack_bytes(const StringDescriptor* s, void* out, uint32_t n) {
     if (errors_.pending()) return false;
     if (uint32_t(s->length) < n) {
-        errors_.raise_error(kIllegalFunctionCall);
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return false;
     }
     if (n > 0) std::memcpy(out, s->text, n);
@@ -90,14 +89,14 @@ StringDescriptor* StringPack::pack_msbf(double v, int fraction_bits, uint32_t n)
     uint64_t form = 0;
     if (v != 0) {
         if (!std::isfinite(v)) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return heap_.string_new(0, true);
         }
         int e = 0;
         const double m = std::frexp(std::fabs(v), &e);  // |v| = m x 2^e, m in [0.5, 1)
         const int exponent = e - 1 + kMsbfBias;
         if (exponent > 255) {
-            errors_.raise_error(kIllegalFunctionCall);
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
             return heap_.string_new(0, true);
         }
         if (exponent >= 1) {

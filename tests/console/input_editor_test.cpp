@@ -296,7 +296,7 @@ TEST_F(InputEditorTest, ShutdownReturnsAtOnce) {
 
 TEST_F(InputEditorTest, PendingErrorOrBadListDoesNothing) {
     declare({kTypeInt16});
-    errors.raise_error(6);
+    errors.raise_error(ErrorCode::Overflow);
     editor.input_editor(1, true);
     EXPECT_EQ(keys.polls, 0);
     EXPECT_EQ(vars[0].bytes[0], 0x5A);
@@ -367,7 +367,7 @@ TEST_F(InputEditorTest, EventProcedureRunsPerWaitAndTemporariesAreReleased) {
 
 TEST_F(InputEditorTest, ErrorFromTheEventProcedureEndsTheEditor) {
     declare({kTypeInt16});
-    editor.set_event_procedure([&] { errors.raise_error(6); });
+    editor.set_event_procedure([&] { errors.raise_error(ErrorCode::Overflow); });
     keys.script = {"5", "\r"};
     editor.input_editor(1, false);
     EXPECT_EQ(error(), 6);

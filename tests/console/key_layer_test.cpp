@@ -441,7 +441,7 @@ TEST_F(KeyTest, EmptyPollsTurnIntoShortSleepsAndAWaitingKeyReturnsAtOnce) {
 
 TEST_F(KeyTest, PollWhileAnErrorIsPendingReadsNothing) {
     tap('a');
-    errors.raise_error(5);
+    errors.raise_error(ErrorCode::IllegalFunctionCall);
     EXPECT_EQ(poll(), "");
     EXPECT_EQ(keys.key_hit(), 0);
     clear_error();

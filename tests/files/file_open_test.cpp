@@ -217,7 +217,7 @@ TEST_F(FileOpenTest, FreeFileAndRecordReuse) {
 TEST_F(FileOpenTest, CloseAllRunsEvenWithAnErrorPending) {
     open("a", kOpenOutput, 1);
     open("b", kOpenOutput, 5);
-    errors.raise_error(5);
+    errors.raise_error(ErrorCode::IllegalFunctionCall);
     files.file_close(0, false);  // the statement does nothing
     EXPECT_EQ(files.handle_of(1) >= 0, true);
     files.close_all();  // program end and the shutdown
@@ -228,7 +228,7 @@ TEST_F(FileOpenTest, CloseAllRunsEvenWithAnErrorPending) {
 TEST_F(FileOpenTest, PendingErrorMakesEveryStatementANoOp) {
     write_file("f", "abc");
     open("f", kOpenBinary, 1);
-    errors.raise_error(13);
+    errors.raise_error(ErrorCode::TypeMismatch);
     open("g", kOpenOutput, 2);
     char byte = 'z';
     files.file_put(1, 1, "Q", 1, true);

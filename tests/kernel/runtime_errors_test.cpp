@@ -19,8 +19,8 @@ struct ErrorsTest : ::testing::Test {
 };
 
 TEST_F(ErrorsTest, FirstErrorOfAStatementWins) {
-    errors.raise_error(13);
-    errors.raise_error(9);
+    errors.raise_error(ErrorCode::TypeMismatch);
+    errors.raise_error(ErrorCode::SubscriptOutOfRange);
     EXPECT_EQ(run.pending_error.load(), 13);
     EXPECT_EQ(run.pending_event.load(), 1);
 }
@@ -28,7 +28,7 @@ TEST_F(ErrorsTest, FirstErrorOfAStatementWins) {
 TEST_F(ErrorsTest, ZeroAndNegativeCodesRecordIllegalFunctionCall) {
     for (int32_t code : {0, -1, -70000}) {
         run.pending_error = 0;
-        errors.raise_error(code);
+        errors.raise_error(ErrorCode(code));
         EXPECT_EQ(run.pending_error.load(), 5) << code;
     }
 }
@@ -50,7 +50,7 @@ TEST_F(ErrorsTest, CheckpointDialogTextAndCaption) {
     };
     for (const Case& c : cases) {
         platform.answer_next(kBoxResultYes);
-        errors.raise_error(c.code);
+        errors.raise_error(ErrorCode(c.code));
         errors.statement_checkpoint(c.line, c.include_line, c.include_file);
         RecordedBox box = platform.boxes().back();
         EXPECT_EQ(box.text, c.text);
@@ -148,7 +148,7 @@ TEST_F(ErrorsDeathTest, NoStopsTheRun) {
                 while (!(run.stopped_threads.load() & 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 platform.exit_process(0);
             }).detach();
-            errors.raise_error(5);
+            errors.raise_error(ErrorCode::IllegalFunctionCall);
             errors.statement_checkpoint(2);
             std::_Exit(3);  // not reached: the checkpoint halts
         },
@@ -166,13 +166,13 @@ TEST_F(ErrorsDeathTest, CriticalErrorsShowTheirBoxAndExitWithZero) {
         {512, "Critical Error #12 \\| Out of memory"},
     };
     for (const Case& c : cases)
-        EXPECT_EXIT(errors.raise_error(c.code), ::testing::ExitedWithCode(0), c.shown) << c.code;
+        EXPECT_EXIT(errors.raise_error(ErrorCode(c.code)), ::testing::ExitedWithCode(0), c.shown) << c.code;
 }
 
 TEST_F(ErrorsDeathTest, CriticalRangeOfTheDialogExitsWithoutContinue) {
     EXPECT_EXIT(
         {
-            errors.raise_error(305);
+            errors.raise_error(ErrorCode::SourceMemoryFreed);
             errors.statement_checkpoint(9);
         },
         ::testing::ExitedWithCode(0),

@@ -274,7 +274,7 @@ TEST_F(FormatUsingTest, NonFiniteValuesRaiseError5) {
 }
 
 TEST_F(FormatUsingTest, NothingHappensWhileAnErrorIsPending) {
-    errors.raise_error(7);
+    errors.raise_error(ErrorCode::OutOfMemory);
     StringDescriptor* output = heap.string_new(0, false);
     StringDescriptor* tmpl = literal("ab##");
     EXPECT_EQ(engine.format_using_int64(tmpl, 1, 0, output), 0);

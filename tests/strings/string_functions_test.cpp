@@ -332,7 +332,7 @@ TEST_F(StringFunctionsTest, MidAssignLeavesSharedAndConstantTextAlone) {
 
 TEST_F(StringFunctionsTest, MidAssignDoesNothingWhileAnErrorIsPending) {
     StringDescriptor* target = variable("abcdef");
-    errors.raise_error(5);
+    errors.raise_error(ErrorCode::IllegalFunctionCall);
     fn.mid_assign(target, 1, literal("XY"), 0, 0);
     EXPECT_EQ(text(target), "abcdef");
 }

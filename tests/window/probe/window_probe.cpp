@@ -72,7 +72,7 @@ void probe_program(Runtime& rt) {
             std::fflush(key_log);
         }
         if (code == '!' && error) {
-            rt.errors.raise_error(std::atoi(error));
+            rt.errors.raise_error(ErrorCode(std::atoi(error)));
         } else if (code > 0 && code < 256 && column <= 80) {
             store_cell(page, uint32_t(19 * 80 + column - 1), text_cell(uint8_t(code), 0x0E));
             ++column;
