@@ -129,6 +129,11 @@ void TerminalFrontEnd::enter_raw_mode() {
 }
 
 void TerminalFrontEnd::leave_raw_mode() {
+    std::unique_lock lock(output_);
+    leave_raw_mode_locked();
+}
+
+void TerminalFrontEnd::leave_raw_mode_locked() {
     if (!raw_.exchange(false)) return;
     std::string bytes = painter_.leave();
     if (title_pushed_) bytes += "\x1b[23;0t";
@@ -145,7 +150,7 @@ void TerminalFrontEnd::restore_before_exit() {
     // terminal that takes no output does not keep the process alive.
     const bool locked = output_.try_lock_for(std::chrono::seconds(1));
     serving_.store(false);
-    leave_raw_mode();
+    leave_raw_mode_locked();
     // Held until the exit: nothing may draw over the restored screen.
     (void)locked;
 }

@@ -54,6 +54,7 @@ private:
     bool open();
     void enter_raw_mode();
     void leave_raw_mode();
+    void leave_raw_mode_locked();  // with output_ held
     [[noreturn]] void serve();
     void read_keys();
     void take_signals();
