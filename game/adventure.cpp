@@ -51,29 +51,28 @@ Adventure::Adventure(Runtime& rt)
 
 StringDescriptor* Adventure::literal(const char* text) { return rt_.strings.string_from_text(text); }
 
+// The work of PRINT text; and PRINT text: a text that would run past the row starts
+// on the next one.
+void Adventure::print_fitted(StringDescriptor* text) {
+    rt_.text.print_fit(text);
+    rt_.text.print_string(text, false);
+}
+
+void Adventure::print_fitted_line(StringDescriptor* text) {
+    print_fitted(text);
+    rt_.text.print_string(rt_.strings.empty_string(), true);
+}
+
 void Adventure::print_line(int32_t line, StringDescriptor* text) {
-    s_.run(line, [&] {
-        rt_.text.print_fit(text);
-        rt_.text.print_string(text, false);
-        rt_.text.print_string(rt_.strings.empty_string(), true);
-    });
+    s_.run(line, [&] { print_fitted_line(text); });
 }
 
 void Adventure::print_line(int32_t line, const char* text) {
-    s_.run(line, [&] {
-        StringDescriptor* t = literal(text);
-        rt_.text.print_fit(t);
-        rt_.text.print_string(t, false);
-        rt_.text.print_string(rt_.strings.empty_string(), true);
-    });
+    s_.run(line, [&] { print_fitted_line(literal(text)); });
 }
 
 void Adventure::print_text(int32_t line, const char* text) {
-    s_.run(line, [&] {
-        StringDescriptor* t = literal(text);
-        rt_.text.print_fit(t);
-        rt_.text.print_string(t, false);
-    });
+    s_.run(line, [&] { print_fitted(literal(text)); });
 }
 
 void Adventure::empty_line(int32_t line) {

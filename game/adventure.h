@@ -25,6 +25,8 @@ private:
     void draw_main_screen();
     void key_pause(int32_t drain_line, int32_t wait_line);
     void wait_for_key(int32_t line);
+    void print_fitted(StringDescriptor* text);
+    void print_fitted_line(StringDescriptor* text);
     void print_line(int32_t line, const char* text);
     void print_text(int32_t line, const char* text);
     void print_line(int32_t line, StringDescriptor* text);

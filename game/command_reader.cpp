@@ -52,11 +52,7 @@ StringDescriptor* Adventure::read_command() {
         s.run(363, [&] {
             text.set_cursor(int32_t(std::lrint(start_row)), int32_t(std::lrint(start_column)), 0, 0, 0, 3);
         });
-        s.run(363, [&] {
-            text.print_fit(input_text);
-            text.print_string(input_text, false);
-            text.print_string(h.empty_string(), true);
-        });
+        s.run(363, [&] { print_fitted_line(input_text); });
         s.run(364, [&] { key_code = float(rt_.keys.key_hit()); });
 
         if (s.when(365, [&] { return key_code == 8 ? -1 : 0; }))
@@ -102,18 +98,8 @@ StringDescriptor* Adventure::read_command() {
 void Adventure::failure_ending(Statements& s) {
     s.target(383);
     s.run(384, [&] { rt_.text.clear_screen(0, 0, 0); });
-    s.run(385, [&] {
-        StringDescriptor* t = rt_.strings.string_from_text(story::kFailFirst);
-        rt_.text.print_fit(t);
-        rt_.text.print_string(t, false);
-        rt_.text.print_string(rt_.strings.empty_string(), true);
-    });
-    s.run(386, [&] {
-        StringDescriptor* t = rt_.strings.string_from_text(story::kFailSecond);
-        rt_.text.print_fit(t);
-        rt_.text.print_string(t, false);
-        rt_.text.print_string(rt_.strings.empty_string(), true);
-    });
+    s.run(385, [&] { print_fitted_line(literal(story::kFailFirst)); });
+    s.run(386, [&] { print_fitted_line(literal(story::kFailSecond)); });
     s.run(387, [&] { rt_.clock.display_frame(); });
     rt_.program_end();
 }
