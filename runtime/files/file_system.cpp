@@ -282,44 +282,52 @@ bool FileSystem::check(int64_t code) {
     return false;
 }
 
-int64_t FileSystem::file_length(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    int64_t length = handles_.handle_length(handle);
-    if (length < 0) {
-        check(length);
-        return 0;
+FileHandle* FileSystem::open_record(int32_t file_number, int32_t& handle) {
+    if (errors_.pending()) return nullptr;
+    handle = open_handle(file_number);
+    return handle < 0 ? nullptr : handles_.get(handle);
+}
+
+FileHandle* FileSystem::open_file_record(int32_t file_number, int32_t& handle) {
+    FileHandle* record = open_record(file_number, handle);
+    if (record && record->screen_device) {
+        fail(ErrorCode::IllegalFunctionCall);
+        return nullptr;
     }
+    return record;
+}
+
+bool FileSystem::measure(int32_t handle, int64_t& length) {
+    length = handles_.handle_length(handle);
+    if (length >= 0) return true;
+    check(length);
+    return false;
+}
+
+int64_t FileSystem::file_length(int32_t file_number) {
+    int32_t handle;
+    int64_t length;
+    if (!open_record(file_number, handle) || !measure(handle, length)) return 0;
     return length;
 }
 
 int32_t FileSystem::file_at_end(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    FileHandle* record = handles_.get(handle);
-    if (record->screen_device) {
-        fail(ErrorCode::IllegalFunctionCall);
-        return 0;
-    }
+    int32_t handle;
+    FileHandle* record = open_file_record(file_number, handle);
+    if (!record) return 0;
     if (record->eof_hit) return -1;
     if (record->mode == kModeInput) {
-        int64_t length = handles_.handle_length(handle);
-        if (length < 0) {
-            check(length);
-            return 0;
-        }
+        int64_t length;
+        if (!measure(handle, length)) return 0;
         if (record->position >= length) return -1;
     }
     return 0;
 }
 
 void FileSystem::file_seek(int32_t file_number, int64_t position) {
-    if (errors_.pending()) return;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return;
-    FileHandle* record = handles_.get(handle);
+    int32_t handle;
+    FileHandle* record = open_record(file_number, handle);
+    if (!record) return;
     if (position < 1) return fail(ErrorCode::BadRecordNumber);
     int64_t offset = position - 1;
     if (record->mode == kModeRandom &&
@@ -329,24 +337,17 @@ void FileSystem::file_seek(int32_t file_number, int64_t position) {
 }
 
 int64_t FileSystem::file_position(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    FileHandle* record = handles_.get(handle);
-    if (record->screen_device) return 0;
+    int32_t handle;
+    FileHandle* record = open_record(file_number, handle);
+    if (!record || record->screen_device) return 0;
     if (record->mode == kModeRandom) return record->position / record->record_length + 1;
     return record->position + 1;
 }
 
 int64_t FileSystem::file_location(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    FileHandle* record = handles_.get(handle);
-    if (record->screen_device) {
-        fail(ErrorCode::IllegalFunctionCall);
-        return 0;
-    }
+    int32_t handle;
+    const FileHandle* record = open_file_record(file_number, handle);
+    if (!record) return 0;
     switch (record->mode) {
     case kModeRandom: return record->position / record->record_length + 1;
     case kModeBinary: return record->position;

@@ -92,6 +92,13 @@ private:
                         Transfer& transfer);
     // Random files: the position after a transfer that did not fill the record.
     void step_to_next_record(const Transfer& transfer);
+    // The record of an open number and its handle; null when an error is
+    // pending or was raised (52 for a number not open).
+    FileHandle* open_record(int32_t file_number, int32_t& handle);
+    // As open_record, refusing the screen device with error 5.
+    FileHandle* open_file_record(int32_t file_number, int32_t& handle);
+    // The length of the file; false after raising the error of a failed measure.
+    bool measure(int32_t handle, int64_t& length);
     ErrorCode open_error(int os_error, const std::string& path) const;
     // The steps of file_open.
     struct OpenPlan;
