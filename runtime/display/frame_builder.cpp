@@ -216,9 +216,9 @@ bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
     TextAttempt a;
     if (!measure_text_page(page, a) || !detect_text_changes(page, a)) return false;
     if (!size_buffer(frame, a.width, a.height)) return false;
-    if (a.valid) a.valid = copy_newest_picture(frame.pixels.get(), a.width, a.height);
+    if (a.valid) a.valid = copy_newest_picture(frame);
     if (!plan_text_drawing(page, a)) return false;
-    draw_text_rows(frame.pixels.get(), page, a);
+    draw_text_rows(frame, page, a);
     last_text_phase_ = a.text_phase;
     last_cursor_phase_ = a.cursor_phase;
     last_cursor_ = a.cursor;
@@ -296,7 +296,8 @@ inline bool FrameBuilder::phase_step_shows_nothing(const TextAttempt& a) const {
            !(a.text_phase_moved && any_blinking(saved_cells_.data(), a.cells));
 }
 
-inline bool FrameBuilder::copy_newest_picture(uint32_t* pixels, int32_t width, int32_t height) {
+inline bool FrameBuilder::copy_newest_picture(SoftwareFrame& frame) {
+    const int32_t width = frame.width, height = frame.height;
     int previous = ring_.most_recent_picture();
     if (previous < 0) {
         boxes_.alert_box("Text Screen Update: Failed to locate previous frame's data for comparison");
@@ -305,7 +306,7 @@ inline bool FrameBuilder::copy_newest_picture(uint32_t* pixels, int32_t width, i
     const SoftwareFrame& from = ring_.frame(previous);
     // A picture of another size cannot be a base; draw in full.
     if (from.width != width || from.height != height) return false;
-    std::memcpy(pixels, from.pixels.get(), size_t(width) * size_t(height) * 4);
+    std::memcpy(frame.pixels.get(), from.pixels.get(), size_t(width) * size_t(height) * 4);
     return true;
 }
 
@@ -331,7 +332,9 @@ inline bool FrameBuilder::plan_text_drawing(const ScreenImage& page, TextAttempt
     return true;
 }
 
-inline void FrameBuilder::draw_text_rows(uint32_t* pixels, const ScreenImage& page, const TextAttempt& a) {
+inline void FrameBuilder::draw_text_rows(SoftwareFrame& frame, const ScreenImage& page,
+                                         const TextAttempt& a) {
+    uint32_t* const pixels = frame.pixels.get();
     if (!a.valid || a.cursor_moved) last_cursor_drawn_ = false;  // set again where the cursor is drawn
     for (int row = 0; row < a.rows; ++row) {
         int cursor_colour = -1;

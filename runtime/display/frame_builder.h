@@ -85,9 +85,9 @@ private:
     void locate_text_cursor(const ScreenImage& page, TextAttempt& a) const;
     bool phase_step_shows_nothing(const TextAttempt& a) const;
     // The newest picture as the base; false when there is none of this size.
-    bool copy_newest_picture(uint32_t* pixels, int32_t width, int32_t height);
+    bool copy_newest_picture(SoftwareFrame& frame);
     bool plan_text_drawing(const ScreenImage& page, TextAttempt& a);
-    void draw_text_rows(uint32_t* pixels, const ScreenImage& page, const TextAttempt& a);
+    void draw_text_rows(SoftwareFrame& frame, const ScreenImage& page, const TextAttempt& a);
     // The cells of one row to draw again into band_cells_, the saved cells
     // brought up to date; how many.
     size_t collect_row_cells(const ScreenImage& page, const TextAttempt& a, int row,
