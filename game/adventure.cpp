@@ -15,14 +15,6 @@ std::string padded(const std::string& text, size_t width) {
     return s;
 }
 
-// A program variable of the static arena, set to zero as translated code does.
-template <typename T>
-T& program_variable(StaticArena& arena) {
-    T* p = static_cast<T*>(arena.static_alloc(sizeof(T)));
-    *p = T(0);
-    return *p;
-}
-
 }  // namespace
 
 Adventure::Adventure(Runtime& rt)
@@ -51,29 +43,28 @@ Adventure::Adventure(Runtime& rt)
 
 StringDescriptor* Adventure::literal(const char* text) { return rt_.strings.string_from_text(text); }
 
+// The work of PRINT text; and PRINT text: a text that would run past the row starts
+// on the next one.
+void Adventure::print_fitted(StringDescriptor* text) {
+    rt_.text.print_fit(text);
+    rt_.text.print_string(text, false);
+}
+
+void Adventure::print_fitted_line(StringDescriptor* text) {
+    print_fitted(text);
+    rt_.text.print_string(rt_.strings.empty_string(), true);
+}
+
 void Adventure::print_line(int32_t line, StringDescriptor* text) {
-    s_.run(line, [&] {
-        rt_.text.print_fit(text);
-        rt_.text.print_string(text, false);
-        rt_.text.print_string(rt_.strings.empty_string(), true);
-    });
+    s_.run(line, [&] { print_fitted_line(text); });
 }
 
 void Adventure::print_line(int32_t line, const char* text) {
-    s_.run(line, [&] {
-        StringDescriptor* t = literal(text);
-        rt_.text.print_fit(t);
-        rt_.text.print_string(t, false);
-        rt_.text.print_string(rt_.strings.empty_string(), true);
-    });
+    s_.run(line, [&] { print_fitted_line(literal(text)); });
 }
 
 void Adventure::print_text(int32_t line, const char* text) {
-    s_.run(line, [&] {
-        StringDescriptor* t = literal(text);
-        rt_.text.print_fit(t);
-        rt_.text.print_string(t, false);
-    });
+    s_.run(line, [&] { print_fitted(literal(text)); });
 }
 
 void Adventure::empty_line(int32_t line) {
@@ -248,11 +239,13 @@ bool Adventure::move(std::initializer_list<std::pair<int32_t, std::pair<float, f
 
 // ---------------------------------------------------------------- commands
 
-bool Adventure::is_command(std::initializer_list<const char*> words) {
+int32_t Adventure::command_is(std::initializer_list<const char*> words) {
     int32_t any = 0;
     for (const char* w : words) any |= rt_.functions.string_equal(command_, literal(w));
-    return any != 0;
+    return any != 0 ? -1 : 0;
 }
+
+int32_t Adventure::located_at(float place) { return location_ == place ? -1 : 0; }
 
 void Adventure::text_screen(std::initializer_list<std::pair<int32_t, const char*>> rows,
                             int32_t clear_line, int32_t drain_line, int32_t wait_line) {
@@ -273,18 +266,17 @@ void Adventure::run_command() {
     print_text(100, "> ");
     s_.run(101, [&] { h.string_assign(command_, read_command()); });
     s_.run(102, [&] { h.string_assign(command_, fn.trim_left(fn.trim_right(fn.upper_case(command_)))); });
+    game_commands();
+    if (!move_commands()) case_commands();
+    s_.target(258);
+    s_.run(259, [] {});  // RETURN
+}
 
-    auto at = [&](float place) { return location_ == place ? -1 : 0; };
-    auto matches = [&](std::initializer_list<const char*> words) { return is_command(words) ? -1 : 0; };
-    auto finish = [&] {
-        s_.target(258);
-        s_.run(259, [] {});  // RETURN
-    };
-
-    if (s_.when(103, [&] { return matches({"END", "QUIT", "EXIT", "Q"}); })) {
+void Adventure::game_commands() {
+    if (s_.when(103, [&] { return command_is({"END", "QUIT", "EXIT", "Q"}); })) {
         rt_.program_end();
     }
-    if (s_.when(106, [&] { return matches({"HELP", "H"}); })) {
+    if (s_.when(106, [&] { return command_is({"HELP", "H"}); })) {
         text_screen({{108, "HERE ARE SOME BASIC COMMANDS THAT CAN BE USED IN THE GAME..."},
                      {109, nullptr},
                      {110, "LOOK                         - CHECK FOR AVAILABLE EXITS"},
@@ -302,14 +294,14 @@ void Adventure::run_command() {
                      {122, story::kPressAnyKey}},
                     107, 123, 124);
     }
-    if (s_.when(126, [&] { return matches({"LOOK AROUND", "LOOK", "L"}); })) {
+    if (s_.when(126, [&] { return command_is({"LOOK AROUND", "LOOK", "L"}); })) {
         s_.run(127, [&] { rt_.text.clear_screen(0, 0, 0); });
         print_line(128, current_exits());
         empty_line(129);
         print_line(130, story::kPressAnyKey);
         key_pause(131, 132);
     }
-    if (s_.when(134, [&] { return matches({"INVENTORY", "INV", "ITEMS", "I"}); })) {
+    if (s_.when(134, [&] { return command_is({"INVENTORY", "INV", "ITEMS", "I"}); })) {
         s_.run(135, [&] { rt_.text.clear_screen(0, 0, 0); });
         print_line(136, "INVENTORY...");
         empty_line(137);
@@ -318,53 +310,56 @@ void Adventure::run_command() {
         print_line(140, story::kPressAnyKey);
         key_pause(141, 142);
     }
-    if (s_.when(144, [&] { return matches({"GO NORTH", "NORTH", "N"}); }) &&
+}
+
+bool Adventure::move_commands() {
+    if (s_.when(144, [&] { return command_is({"GO NORTH", "NORTH", "N"}); }) &&
         move({{145, {11, 8}}, {146, {8, 2}}, {147, {2, 4}}, {148, {4, 7}}}))
-        return finish();
-    if (s_.when(150, [&] { return matches({"GO EAST", "EAST", "E"}); }) &&
+        return true;
+    if (s_.when(150, [&] { return command_is({"GO EAST", "EAST", "E"}); }) &&
         move({{151, {6, 4}}, {152, {4, 5}}, {153, {1, 2}}, {154, {2, 3}}, {155, {10, 8}},
               {156, {8, 9}}, {157, {12, 11}}}))
-        return finish();
-    if (s_.when(159, [&] { return matches({"GO SOUTH", "SOUTH", "S"}); }) &&
+        return true;
+    if (s_.when(159, [&] { return command_is({"GO SOUTH", "SOUTH", "S"}); }) &&
         move({{160, {7, 4}}, {161, {4, 2}}, {162, {2, 8}}, {163, {8, 11}}}))
-        return finish();
-    if (s_.when(165, [&] { return matches({"GO WEST", "WEST", "W"}); }) &&
-        move({{166, {5, 4}}, {167, {4, 6}}, {168, {3, 2}}, {169, {2, 1}}, {170, {9, 8}},
-              {171, {8, 10}}, {172, {11, 12}}}))
-        return finish();
+        return true;
+    return s_.when(165, [&] { return command_is({"GO WEST", "WEST", "W"}); }) &&
+           move({{166, {5, 4}}, {167, {4, 6}}, {168, {3, 2}}, {169, {2, 1}}, {170, {9, 8}},
+                 {171, {8, 10}}, {172, {11, 12}}});
+}
 
-    if (s_.when(176, [&] { return matches({"EXAMINE KNIFE"}) & (has_knife_ == 1 ? -1 : 0); }))
+void Adventure::case_commands() {
+    if (s_.when(176, [&] { return command_is({"EXAMINE KNIFE"}) & (has_knife_ == 1 ? -1 : 0); }))
         text_screen({{178, story::kKnife[0]}, {179, story::kKnife[1]}}, 177, 180, 181);
-    if (s_.when(185, [&] { return matches({"EXAMINE ROBERT"}) & at(12); }))
+    if (s_.when(185, [&] { return command_is({"EXAMINE ROBERT"}) & located_at(12); }))
         text_screen({{187, story::kRobert[0]}, {188, story::kRobert[1]}, {189, story::kRobert[2]},
                      {190, nullptr}},
                     186, 191, 192);
-    if (s_.when(195, [&] { return matches({"EXAMINE FRAN"}) & at(9); }))
+    if (s_.when(195, [&] { return command_is({"EXAMINE FRAN"}) & located_at(9); }))
         text_screen({{197, story::kFran[0]}, {198, story::kFran[1]}, {199, nullptr},
                      {200, story::kTalkToFran}, {201, story::kAskAboutVictim}},
                     196, 202, 203);
-    if (s_.when(205, [&] { return matches({"TALK TO FRAN"}) & at(9); }))
+    if (s_.when(205, [&] { return command_is({"TALK TO FRAN"}) & located_at(9); }))
         text_screen({{207, story::kFranAccount[0]}, {208, story::kFranAccount[1]},
                      {209, story::kFranAccount[2]}},
                     206, 210, 211);
-    if (s_.when(213, [&] { return matches({"ASK ABOUT VICTIM"}) & at(9); }))
+    if (s_.when(213, [&] { return command_is({"ASK ABOUT VICTIM"}) & located_at(9); }))
         text_screen({{215, story::kFranOnVictim}}, 214, 216, 217);
-    if (s_.when(220, [&] { return matches({"EXAMINE HANK"}) & at(5); }))
+    if (s_.when(220, [&] { return command_is({"EXAMINE HANK"}) & located_at(5); }))
         text_screen({{222, story::kHank[0]}, {223, story::kHank[1]}, {224, nullptr},
                      {225, story::kTalkToHank}},
                     221, 226, 227);
-    if (s_.when(229, [&] { return matches({"TALK TO HANK"}) & at(5); }))
+    if (s_.when(229, [&] { return command_is({"TALK TO HANK"}) & located_at(5); }))
         text_screen({{231, story::kHankAccount[0]}, {232, story::kHankAccount[1]}}, 230, 233, 234);
-    if (s_.when(237, [&] { return matches({"EXAMINE DOC"}) & at(10); }))
+    if (s_.when(237, [&] { return command_is({"EXAMINE DOC"}) & located_at(10); }))
         text_screen({{239, story::kDoc[0]}, {240, story::kDoc[1]}, {241, nullptr},
                      {242, story::kTalkToDoc}},
                     238, 243, 244);
-    if (s_.when(246, [&] { return matches({"TALK TO DOC"}) & at(10); }))
+    if (s_.when(246, [&] { return command_is({"TALK TO DOC"}) & located_at(10); }))
         text_screen({{248, story::kDocAccount[0]}, {249, story::kDocAccount[1]},
                      {250, story::kDocAccount[2]}},
                     247, 251, 252);
-    if (s_.when(255, [&] { return matches({"PRESENT EVIDENCE"}) & at(12); })) win_ending();
-    finish();
+    if (s_.when(255, [&] { return command_is({"PRESENT EVIDENCE"}) & located_at(12); })) win_ending();
 }
 
 // ---------------------------------------------------------------- the solved case

@@ -37,15 +37,15 @@ void Runtime::start_up(int count, const char* const* values, const FrontEndMaker
     frame_ring.reset();
 
     // Object lists, and the first mouse queue.
-    mouse_queues = std::make_unique<ObjectList>(boxes, 32, false);
-    file_handles = std::make_unique<ObjectList>(boxes, 16, false);
-    lists_40a = std::make_unique<ObjectList>(boxes, 40, false);
-    lists_40b = std::make_unique<ObjectList>(boxes, 40, false);
-    lists_112 = std::make_unique<ObjectList>(boxes, 112, false);
+    start_up_tables_.mouse_queues = std::make_unique<ObjectList>(boxes, 32, false);
+    start_up_tables_.file_handles = std::make_unique<ObjectList>(boxes, 16, false);
+    start_up_tables_.lists_40a = std::make_unique<ObjectList>(boxes, 40, false);
+    start_up_tables_.lists_40b = std::make_unique<ObjectList>(boxes, 40, false);
+    start_up_tables_.lists_112 = std::make_unique<ObjectList>(boxes, 112, false);
     hardware_images = std::make_unique<ObjectList>(boxes, 80, true);
-    mouse_queues->list_add();
-    first_mouse_ring.assign(65536u * 12u, 0);
-    mouse_ring = std::make_unique<MouseRing>(first_mouse_ring.data());
+    start_up_tables_.mouse_queues->list_add();
+    start_up_tables_.first_mouse_ring.assign(65536u * 12u, 0);
+    mouse_ring = std::make_unique<MouseRing>(start_up_tables_.first_mouse_ring.data());
     const FrontEndParts parts{run,    platform,      boxes,         keys,
                               *mouse_ring, screen,     display,       tables,
                               frame_ring, frame_builder, display_order, window,
@@ -59,10 +59,10 @@ void Runtime::start_up(int count, const char* const* values, const FrontEndMaker
     timers.timer(0).allocated = true;
     timers.timer(0).on = false;
 
-    environment_count = 1;  // the terminating empty slot counts
-    for (char** e = environ; e && *e; ++e) ++environment_count;
+    start_up_tables_.environment_count = 1;  // the terminating empty slot counts
+    for (char** e = environ; e && *e; ++e) ++start_up_tables_.environment_count;
 
-    keyboard_port_latch = 0x81;
+    start_up_tables_.keyboard_port_latch = 0x81;
 
     memory.zero();
     strings.reset_segment();
@@ -74,8 +74,6 @@ void Runtime::start_up(int count, const char* const* values, const FrontEndMaker
     program_directory = read_current_directory();
 
     command_line = variable_from(join_command_line(count, values));
-    argc = count;
-    argv = values;
 
     take_time_base(platform, run);
 
@@ -89,7 +87,7 @@ void Runtime::start_up(int count, const char* const* values, const FrontEndMaker
     // The shutdown closes every file the program left open.
     threads.set_close_files([this] { files.close_all(); });
 
-    input_devices = {
+    start_up_tables_.input_devices = {
         {"Keyboard", "[KEYBOARD][BUTTON]", 2, 512, 0, 0},
         {"Mouse", "[MOUSE][BUTTON][AXIS][WHEEL]", 3, 3, 2, 3},
     };

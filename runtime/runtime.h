@@ -56,9 +56,28 @@ private:
     TextOutput& text_;
 };
 
+// One entry of the device list.
 struct InputDevice {
     std::string name, description;
     int32_t kind = 0, buttons = 0, axes = 0, wheels = 0;
+};
+
+// What start-up makes beside the subsystems, in its fixed order.
+struct StartUpTables {
+    // Mouse event queues of 32-byte records; start-up adds the first.
+    std::unique_ptr<ObjectList> mouse_queues;
+    // 16-byte file records, made in the fixed order though the file statements keep their own.
+    std::unique_ptr<ObjectList> file_handles;
+    // Lists of 40, 40 and 112-byte records, made in the fixed order though nothing here reads them.
+    std::unique_ptr<ObjectList> lists_40a, lists_40b, lists_112;
+    // The first mouse queue's ring, 65,536 entries of 12 bytes, that Runtime::mouse_ring works on.
+    std::vector<uint8_t> first_mouse_ring;
+    // Environment strings plus the terminating slot, counted though nothing here reads the count.
+    uint32_t environment_count = 0;
+    // The keyboard port latch, set to 0x81 at start-up though nothing in this program reads it.
+    uint8_t keyboard_port_latch = 0;
+    // The devices a device query lists (keyboard, mouse), made though nothing here asks.
+    std::vector<InputDevice> input_devices;
 };
 
 class Runtime {
@@ -111,22 +130,21 @@ public:
     WindowState window{errors, display};
     HardwareCommandList hardware_commands{boxes};
 
-    std::unique_ptr<ObjectList> mouse_queues, file_handles, hardware_images;
-    std::unique_ptr<ObjectList> lists_40a, lists_40b, lists_112;
-    std::vector<uint8_t> first_mouse_ring;  // 65,536 entries of 12 bytes
-    // Made by start_up over the lists and the ring above.
+private:
+    // Before the members below, so that the mouse ring's storage outlives them.
+    StartUpTables start_up_tables_;
+
+public:
+    const StartUpTables& start_up_tables() const { return start_up_tables_; }
+
+    std::unique_ptr<ObjectList> hardware_images;
+    // Made by start_up over the first mouse queue's ring.
     std::unique_ptr<MouseRing> mouse_ring;
     std::unique_ptr<FrontEnd> front_end;
-
-    uint32_t environment_count = 0;
-    uint8_t keyboard_port_latch = 0;
-    std::vector<InputDevice> input_devices;
 
     StringDescriptor* start_directory = nullptr;
     StringDescriptor* program_directory = nullptr;
     StringDescriptor* command_line = nullptr;
-    int argc = 0;
-    const char* const* argv = nullptr;
 
 private:
     // The frame thread's alternate passes: a frame slot, the lock keys.

@@ -142,93 +142,109 @@ int compare_digits(std::string_view digits, std::string_view limit, size_t count
     return 0;
 }
 
-bool validate_float(std::string_view field, int bits, void* store) {
-    uint64_t pattern;
-    switch (read_pattern(field, 64, pattern)) {
-        case Pattern::Valid:
-            if (store) store_float(static_cast<long double>(pattern), bits, store);
-            return true;
-        case Pattern::Refused: return false;
-        case Pattern::NotPattern: break;
-    }
+// A floating-point field as typed: [-]integer[.fraction][E|D[+|-]exponent].
+struct FloatField {
+    size_t integer_start = 0;  // after the sign
+    std::string_view integer, fraction;
+    bool mantissa_nonzero = false;
+    int64_t exponent = 0;
+};
 
-    const bool single = bits == 32;
+// The sign, integer part and fraction from the start of `field`; `i` ends
+// after them. False for a leading zero that cannot begin a number.
+bool read_mantissa(std::string_view field, size_t& i, FloatField& parts) {
     const size_t n = field.size();
-    size_t i = 0;
     if (i < n && field[i] == '-') ++i;
-    const size_t integer_start = i;
+    parts.integer_start = i;
     while (i < n && is_digit(field[i])) ++i;
-    std::string_view integer = field.substr(integer_start, i - integer_start);
+    parts.integer = field.substr(parts.integer_start, i - parts.integer_start);
+    const std::string_view integer = parts.integer;
     if (!integer.empty() && integer[0] == '0' && (integer.size() > 1 || (i < n && field[i] != '.')))
         return false;
-    std::string_view fraction;
     if (i < n && field[i] == '.') {
         size_t start = ++i;
         while (i < n && is_digit(field[i])) ++i;
-        fraction = field.substr(start, i - start);
+        parts.fraction = field.substr(start, i - start);
     }
     const auto nonzero = [](char c) { return c >= '1' && c <= '9'; };
-    const bool mantissa_nonzero = std::any_of(integer.begin(), integer.end(), nonzero) ||
-                                  std::any_of(fraction.begin(), fraction.end(), nonzero);
+    parts.mantissa_nonzero = std::any_of(integer.begin(), integer.end(), nonzero) ||
+                             std::any_of(parts.fraction.begin(), parts.fraction.end(), nonzero);
+    return true;
+}
 
+// The exponent from its letter at `i`, which ends after its digits. It
+// needs a nonzero mantissa ending in a digit, and takes no leading zero.
+bool read_exponent(std::string_view field, size_t& i, FloatField& parts) {
+    const size_t n = field.size();
+    if (i == 0 || !is_digit(field[i - 1]) || !parts.mantissa_nonzero) return false;
+    ++i;
+    bool negative_exponent = false;
+    if (i < n && (field[i] == '+' || field[i] == '-')) negative_exponent = field[i++] == '-';
+    const size_t start = i;
     int64_t exponent = 0;
-    if (i < n && (field[i] == 'E' || field[i] == 'e' ||
-                  (!single && (field[i] == 'D' || field[i] == 'd')))) {
-        if (i == 0 || !is_digit(field[i - 1]) || !mantissa_nonzero) return false;
+    while (i < n && is_digit(field[i])) {
+        if (i > start && field[start] == '0') return false;
+        exponent = std::min(exponent * 10 + (field[i] - '0'), kExponentCap);
         ++i;
-        bool negative_exponent = false;
-        if (i < n && (field[i] == '+' || field[i] == '-')) negative_exponent = field[i++] == '-';
-        const size_t start = i;
-        while (i < n && is_digit(field[i])) {
-            if (i > start && field[start] == '0') return false;
-            exponent = std::min(exponent * 10 + (field[i] - '0'), kExponentCap);
-            ++i;
-        }
-        if (negative_exponent) exponent = -exponent;
     }
-    if (i != n) return false;
+    parts.exponent = negative_exponent ? -exponent : exponent;
+    return true;
+}
 
-    if (mantissa_nonzero) {
-        const FloatLimits& limits = single ? kSingleLimits : kDoubleLimits;
-        // A lone 0 before the point counts as no integer digits.
-        const size_t integer_digits = integer == "0" ? 0 : integer.size();
-        size_t zeros = 0;
-        if (integer_digits == 0)
-            while (zeros < fraction.size() && fraction[zeros] == '0') ++zeros;
-        if (zeros > limits.max_zeros_after_point) return false;
-        std::string_view significant =
-            integer_digits ? field.substr(integer_start) : fraction.substr(zeros);
-        const int64_t position =
-            (integer_digits ? int64_t(integer_digits) : -int64_t(zeros)) + exponent;
-        if (position > limits.max_position || position < limits.min_position) return false;
-        // The digits of the integer part and the fraction, without the point.
-        char joined[512];
-        size_t joined_length = 0;
-        for (char c : significant) {
-            if (!is_digit(c)) {
-                if (c == '.') continue;
-                break;
-            }
-            if (joined_length == sizeof joined) break;
-            joined[joined_length++] = c;
+bool read_float_field(std::string_view field, bool single, FloatField& parts) {
+    size_t i = 0;
+    if (!read_mantissa(field, i, parts)) return false;
+    const size_t n = field.size();
+    const bool exponent_letter =
+        i < n && (field[i] == 'E' || field[i] == 'e' || (!single && (field[i] == 'D' || field[i] == 'd')));
+    if (exponent_letter && !read_exponent(field, i, parts)) return false;
+    return i == n;
+}
+
+// Whether a nonzero value fits the type: its position within the range,
+// the digits against the limits at either end, and no more significant
+// digits after the point than the type keeps.
+bool float_fits(std::string_view field, const FloatField& parts, const FloatLimits& limits) {
+    const std::string_view integer = parts.integer, fraction = parts.fraction;
+    // A lone 0 before the point counts as no integer digits.
+    const size_t integer_digits = integer == "0" ? 0 : integer.size();
+    size_t zeros = 0;
+    if (integer_digits == 0)
+        while (zeros < fraction.size() && fraction[zeros] == '0') ++zeros;
+    if (zeros > limits.max_zeros_after_point) return false;
+    std::string_view significant =
+        integer_digits ? field.substr(parts.integer_start) : fraction.substr(zeros);
+    const int64_t position = (integer_digits ? int64_t(integer_digits) : -int64_t(zeros)) + parts.exponent;
+    if (position > limits.max_position || position < limits.min_position) return false;
+    // The digits of the integer part and the fraction, without the point.
+    char joined[512];
+    size_t joined_length = 0;
+    for (char c : significant) {
+        if (!is_digit(c)) {
+            if (c == '.') continue;
+            break;
         }
-        std::string_view digits(joined, joined_length);
-        if (position == limits.max_position &&
-            compare_digits(digits, limits.max_digits, limits.compared_digits) > 0)
-            return false;
-        if (position == limits.min_position &&
-            compare_digits(digits, limits.min_digits, limits.compared_digits) < 0)
-            return false;
-        if (!fraction.empty() && integer_digits + fraction.size() - zeros > limits.max_significant)
-            return false;
+        if (joined_length == sizeof joined) break;
+        joined[joined_length++] = c;
     }
+    std::string_view digits(joined, joined_length);
+    if (position == limits.max_position &&
+        compare_digits(digits, limits.max_digits, limits.compared_digits) > 0)
+        return false;
+    if (position == limits.min_position &&
+        compare_digits(digits, limits.min_digits, limits.compared_digits) < 0)
+        return false;
+    return fraction.empty() || integer_digits + fraction.size() - zeros <= limits.max_significant;
+}
 
-    // The standard conversion, with D read as E; it stops by itself at an
-    // exponent letter or sign with no digits after it.
+// The standard conversion, with D read as E; it stops by itself at an
+// exponent letter or sign with no digits after it. False when out of range.
+bool convert_float(std::string_view field, bool single, long double& value) {
+    const size_t n = field.size();
     char text[300];
     if (n > sizeof text) return false;
     for (size_t k = 0; k < n; ++k) text[k] = field[k] == 'D' || field[k] == 'd' ? 'e' : field[k];
-    long double value = 0;
+    value = 0;
     if (single) {
         float v = 0;
         auto result = std::from_chars(text, text + n, v);
@@ -240,6 +256,25 @@ bool validate_float(std::string_view field, int bits, void* store) {
         if (result.ec == std::errc::result_out_of_range) return false;
         if (result.ec == std::errc()) value = v;
     }
+    return true;
+}
+
+bool validate_float(std::string_view field, int bits, void* store) {
+    uint64_t pattern;
+    switch (read_pattern(field, 64, pattern)) {
+        case Pattern::Valid:
+            if (store) store_float(static_cast<long double>(pattern), bits, store);
+            return true;
+        case Pattern::Refused: return false;
+        case Pattern::NotPattern: break;
+    }
+    const bool single = bits == 32;
+    FloatField parts;
+    if (!read_float_field(field, single, parts)) return false;
+    if (parts.mantissa_nonzero && !float_fits(field, parts, single ? kSingleLimits : kDoubleLimits))
+        return false;
+    long double value = 0;
+    if (!convert_float(field, single, value)) return false;
     if (store) store_float(value, bits, store);
     return true;
 }

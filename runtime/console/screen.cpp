@@ -413,113 +413,138 @@ void Screen::page_reset(ScreenImage& image) {
     image.view_bottom = int16_t(std::max(1, rows - 1));
 }
 
+// What a SCREEN statement asks for, once checked.
+struct Screen::ModeRequest {
+    bool change = false;  // page 0 is made again: a new mode, or a program image
+    int32_t program_image = 0;
+    bool active_given = false, visual_given = false;
+    int32_t active_page = 0, visual_page = 0;
+};
+
 void Screen::screen_mode(int32_t mode, int32_t colour_switch, int32_t active_page,
                          int32_t visual_page, int32_t fifth, uint32_t flags) {
     (void)colour_switch;
     (void)fifth;
     if (errors_.pending()) return;
     if (!(flags == 1 && mode == 0)) screen_untouched = 0;
-    bool mode_given = flags & 1, active_given = flags & 4, visual_given = flags & 8;
+    ModeRequest request;
+    request.active_page = active_page;
+    request.visual_page = visual_page;
+    if (!check_mode_request(mode, flags, request)) return;
 
-    bool change = false;
-    int32_t program_image = 0;
-    if (mode_given) {
-        ScreenImage* first = page_table_.empty() ? nullptr : table_.record(page_table_[0]);
-        bool have_first = !page_table_.empty() && page_table_[0] != 0;
-        if (mode < 0) {
-            program_image = resolve_target(mode, ErrorCode::InvalidHandle);
-            if (!program_image) return;
-            change = !have_first || program_image != page_table_[0];
-        } else {
-            if ((mode >= 3 && mode <= 6) || mode > 13) {
-                errors_.raise_error(ErrorCode::IllegalFunctionCall);
-                return;
-            }
-            change = !have_first || first->mode != mode || size_pending_;
-            // Pixel screen modes belong to the graphics statements.
-            if (change && mode != 0) {
-                errors_.raise_error(ErrorCode::FeatureUnavailable);
-                return;
-            }
-        }
-    }
-    if (active_given) {
-        if (active_page < 0) {
-            errors_.raise_error(ErrorCode::IllegalFunctionCall);
-            return;
-        }
-        if (!visual_given) {
-            visual_page = active_page;
-            visual_given = true;
-        }
-        if (!change && !page_get(active_page)) return;
-    }
-    if (visual_given) {
-        if (visual_page < 0) {
-            errors_.raise_error(ErrorCode::IllegalFunctionCall);
-            return;
-        }
-        if (!change && !page_get(visual_page)) return;
-    }
-    if (!change && !active_given && !visual_given) return;
-
-    bool paused = change && begin_pause();
-    if (change) {
-        TextSize previous{80, 25, 16};
-        if (ScreenImage* first = page_table_.empty() ? nullptr : table_.record(page_table_[0]);
-            first && page_table_[0]) {
-            previous = {text_columns(*first), text_rows(*first), first->font};
-        }
-        release_pages();
-        if (program_image) {
-            page_table_[0] = program_image;
-            table_.record(program_image)->image_flags |= kImageScreenPage;
-            page0_is_program_image_ = true;
-        } else {
-            TextSize size = choose_text_size(previous);
-            size_pending_ = false;
-            if (!build_text_pages(size)) {
-                // Too large for memory: fall back to the start-up screen,
-                // whose first page needs no allocation of its own.
-                release_pages();
-                build_text_pages({80, 25, 16});
-                errors_.raise_error(ErrorCode::OutOfMemory);
-            }
-            uint8_t* video = memory_.at(EmulatedMemory::kTextVideo);
-            std::fill_n(reinterpret_cast<uint16_t*>(video), kVideoBytes / 2, kBlankCell);
-        }
-        set_current(page_table_[0], destination_, destination_slot_);
-        set_current(page_table_[0], source_image_, source_image_slot_);
-        set_display_page(page_table_[0]);
-        display_.invalidate_previous_frame();
-        destination_->graphics.draw_state = 0;
-        destination_->graphics.draw_scale = 1.0;
-        active_page_ = 0;
-        if (soft_key_redraw_) soft_key_redraw_->redraw_soft_key_line();
-    }
-    if (active_given) {
-        int32_t slot = page_get(active_page);
-        if (slot) {
-            if (slot != destination_slot_ || slot != source_image_slot_) {
-                set_current(slot, destination_, destination_slot_);
-                set_current(slot, source_image_, source_image_slot_);
-                page_reset(*destination_);
-            }
-            if (active_page != active_page_) {
-                ScreenImage* previous = table_.record(page_slot(active_page_));
-                if (previous && !destination_->is_text) destination_->graphics = previous->graphics;
-                active_page_ = active_page;
-            }
-        }
-    }
-    if (visual_given) {
-        int32_t slot = page_get(visual_page);
-        if (slot && slot != display_page_slot_) {
-            set_display_page(slot);
-            page_reset(*destination_);
-        }
-    }
+    bool paused = request.change && begin_pause();
+    if (request.change) change_page_zero(request.program_image);
+    if (request.active_given) select_active_page(request.active_page);
+    if (request.visual_given) select_visual_page(request.visual_page);
     end_pause(paused);
+}
+
+bool Screen::check_mode_request(int32_t mode, uint32_t flags, ModeRequest& request) {
+    request.active_given = flags & 4;
+    request.visual_given = flags & 8;
+    if ((flags & 1) && !check_new_mode(mode, request)) return false;
+    if (request.active_given) {
+        if (request.active_page < 0) {
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
+            return false;
+        }
+        if (!request.visual_given) {
+            request.visual_page = request.active_page;
+            request.visual_given = true;
+        }
+        if (!request.change && !page_get(request.active_page)) return false;
+    }
+    if (request.visual_given) {
+        if (request.visual_page < 0) {
+            errors_.raise_error(ErrorCode::IllegalFunctionCall);
+            return false;
+        }
+        if (!request.change && !page_get(request.visual_page)) return false;
+    }
+    return request.change || request.active_given || request.visual_given;
+}
+
+bool Screen::check_new_mode(int32_t mode, ModeRequest& request) {
+    ScreenImage* first = page_table_.empty() ? nullptr : table_.record(page_table_[0]);
+    bool have_first = !page_table_.empty() && page_table_[0] != 0;
+    if (mode < 0) {
+        request.program_image = resolve_target(mode, ErrorCode::InvalidHandle);
+        if (!request.program_image) return false;
+        request.change = !have_first || request.program_image != page_table_[0];
+        return true;
+    }
+    if ((mode >= 3 && mode <= 6) || mode > 13) {
+        errors_.raise_error(ErrorCode::IllegalFunctionCall);
+        return false;
+    }
+    request.change = !have_first || first->mode != mode || size_pending_;
+    // Pixel screen modes belong to the graphics statements.
+    if (request.change && mode != 0) {
+        errors_.raise_error(ErrorCode::FeatureUnavailable);
+        return false;
+    }
+    return true;
+}
+
+void Screen::change_page_zero(int32_t program_image) {
+    TextSize previous{80, 25, 16};
+    if (ScreenImage* first = page_table_.empty() ? nullptr : table_.record(page_table_[0]);
+        first && page_table_[0]) {
+        previous = {text_columns(*first), text_rows(*first), first->font};
+    }
+    release_pages();
+    if (program_image) {
+        page_table_[0] = program_image;
+        table_.record(program_image)->image_flags |= kImageScreenPage;
+        page0_is_program_image_ = true;
+    } else {
+        rebuild_text_pages(previous);
+    }
+    set_current(page_table_[0], destination_, destination_slot_);
+    set_current(page_table_[0], source_image_, source_image_slot_);
+    set_display_page(page_table_[0]);
+    display_.invalidate_previous_frame();
+    destination_->graphics.draw_state = 0;
+    destination_->graphics.draw_scale = 1.0;
+    active_page_ = 0;
+    if (soft_key_redraw_) soft_key_redraw_->redraw_soft_key_line();
+}
+
+void Screen::rebuild_text_pages(const TextSize& previous) {
+    TextSize size = choose_text_size(previous);
+    size_pending_ = false;
+    if (!build_text_pages(size)) {
+        // Too large for memory: fall back to the start-up screen,
+        // whose first page needs no allocation of its own.
+        release_pages();
+        build_text_pages({80, 25, 16});
+        errors_.raise_error(ErrorCode::OutOfMemory);
+    }
+    uint8_t* video = memory_.at(EmulatedMemory::kTextVideo);
+    std::fill_n(reinterpret_cast<uint16_t*>(video), kVideoBytes / 2, kBlankCell);
+}
+
+void Screen::select_active_page(int32_t active_page) {
+    int32_t slot = page_get(active_page);
+    if (!slot) return;
+    if (slot != destination_slot_ || slot != source_image_slot_) {
+        set_current(slot, destination_, destination_slot_);
+        set_current(slot, source_image_, source_image_slot_);
+        page_reset(*destination_);
+    }
+    if (active_page != active_page_) {
+        ScreenImage* previous = table_.record(page_slot(active_page_));
+        if (previous && !destination_->is_text) destination_->graphics = previous->graphics;
+        active_page_ = active_page;
+    }
+}
+
+void Screen::select_visual_page(int32_t visual_page) {
+    int32_t slot = page_get(visual_page);
+    if (slot && slot != display_page_slot_) {
+        set_display_page(slot);
+        page_reset(*destination_);
+    }
 }
 
 }  // namespace quendrel

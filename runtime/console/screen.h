@@ -129,6 +129,17 @@ private:
     TextSize choose_text_size(const TextSize& previous) const;
     void page_reset(ScreenImage& image);
 
+    // The steps of screen_mode.
+    struct ModeRequest;
+    // False when the statement ends here: an error was raised, or nothing is asked.
+    bool check_mode_request(int32_t mode, uint32_t flags, ModeRequest& request);
+    // A program image's handle (negative) or a mode number; whether page 0 changes.
+    bool check_new_mode(int32_t mode, ModeRequest& request);
+    void change_page_zero(int32_t program_image);
+    void rebuild_text_pages(const TextSize& previous);
+    void select_active_page(int32_t active_page);
+    void select_visual_page(int32_t visual_page);
+
     RuntimeErrors& errors_;
     Platform& platform_;
     EmulatedMemory& memory_;

@@ -73,6 +73,27 @@ private:
     bool build_true_colour(SoftwareFrame& frame, const ScreenImage& page);
     bool build_indexed(SoftwareFrame& frame, ScreenImage& page);
 
+    // The steps of build_text; those that answer false end the attempt.
+    struct TextAttempt;
+    bool measure_text_page(const ScreenImage& page, TextAttempt& a) const;
+    // False when the frame would show nothing new.
+    bool detect_text_changes(const ScreenImage& page, TextAttempt& a);
+    // The saved cells sized to the page; a new size leaves nothing to compare.
+    bool fit_saved_cells(TextAttempt& a);
+    // A changed palette is taken and the whole page drawn again.
+    void take_text_palette(const ScreenImage& page, TextAttempt& a);
+    void locate_text_cursor(const ScreenImage& page, TextAttempt& a) const;
+    bool phase_step_shows_nothing(const TextAttempt& a) const;
+    // The newest picture as the base; false when there is none of this size.
+    bool copy_newest_picture(SoftwareFrame& frame);
+    bool plan_text_drawing(const ScreenImage& page, TextAttempt& a);
+    void draw_text_rows(SoftwareFrame& frame, const ScreenImage& page, const TextAttempt& a);
+    // The cells of one row to draw again into band_cells_, the saved cells
+    // brought up to date; how many.
+    size_t collect_row_cells(const ScreenImage& page, const TextAttempt& a, int row,
+                             int& cursor_colour);
+    void draw_cursor(uint32_t* band, const TextAttempt& a, int colour) const;
+
     static bool size_buffer(SoftwareFrame& frame, int32_t width, int32_t height);
 
     Screen& screen_;

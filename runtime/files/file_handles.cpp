@@ -46,19 +46,26 @@ FileHandle* FileHandleTable::usable(int32_t handle, int64_t& code) {
     return record;
 }
 
+FileHandle* FileHandleTable::start_transfer(int32_t handle, bool FileHandle::*allowed,
+                                            int64_t position, int64_t count, int64_t& code) {
+    FileHandle* record = get(handle);
+    if (!record)
+        code = kHandleNone;
+    else if (!(record->*allowed))
+        code = kHandleWrongMode;
+    else if (count < 0)
+        code = kHandleNegative;
+    else if (usable(handle, code) && position != -1)
+        code = handle_seek(handle, position);
+    return code == kHandleOk ? record : nullptr;
+}
+
 int64_t FileHandleTable::handle_read(int32_t handle, int64_t position, void* buffer,
                                      int64_t count, int64_t* done) {
     if (done) *done = 0;
-    FileHandle* record = get(handle);
-    if (!record) return kHandleNone;
-    if (!record->can_read) return kHandleWrongMode;
-    if (count < 0) return kHandleNegative;
     int64_t code;
-    if (!usable(handle, code)) return code;
-    if (position != -1) {
-        code = handle_seek(handle, position);
-        if (code != kHandleOk) return code;
-    }
+    FileHandle* record = start_transfer(handle, &FileHandle::can_read, position, count, code);
+    if (!record) return code;
     size_t got = 0;
     int error = files_[size_t(handle)].read(buffer, size_t(count), got);
     record->position += int64_t(got);
@@ -76,16 +83,9 @@ int64_t FileHandleTable::handle_read(int32_t handle, int64_t position, void* buf
 int64_t FileHandleTable::handle_write(int32_t handle, int64_t position, const void* buffer,
                                       int64_t count, int64_t* done) {
     if (done) *done = 0;
-    FileHandle* record = get(handle);
-    if (!record) return kHandleNone;
-    if (!record->can_write) return kHandleWrongMode;
-    if (count < 0) return kHandleNegative;
     int64_t code;
-    if (!usable(handle, code)) return code;
-    if (position != -1) {
-        code = handle_seek(handle, position);
-        if (code != kHandleOk) return code;
-    }
+    FileHandle* record = start_transfer(handle, &FileHandle::can_write, position, count, code);
+    if (!record) return code;
     size_t put = 0;
     int error = files_[size_t(handle)].write(buffer, size_t(count), put);
     record->position += int64_t(put);

@@ -88,6 +88,10 @@ public:
 
 private:
     FileHandle* usable(int32_t handle, int64_t& code);
+    // What a read and a write check first, then the seek to `position`
+    // (−1: stay); the record, or null with the result code in `code`.
+    FileHandle* start_transfer(int32_t handle, bool FileHandle::*allowed, int64_t position,
+                               int64_t count, int64_t& code);
 
     std::vector<FileHandle> records_;
     std::vector<OsFile> files_;

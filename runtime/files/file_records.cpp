@@ -9,14 +9,9 @@ namespace quendrel {
 
 bool FileSystem::begin_transfer(int32_t file_number, int64_t record, bool given, bool writing,
                                 int64_t size, Transfer& transfer) {
-    transfer.handle = open_handle(file_number);
-    if (transfer.handle < 0) return false;
-    FileHandle* file = handles_.get(transfer.handle);
+    FileHandle* file = open_file_record(file_number, transfer.handle);
+    if (!file) return false;
     transfer.record = file;
-    if (file->screen_device) {
-        fail(ErrorCode::IllegalFunctionCall);
-        return false;
-    }
     if (file->mode != kModeRandom && file->mode != kModeBinary) {
         fail(ErrorCode::BadFileMode);
         return false;

@@ -81,6 +81,15 @@ ErrorCode FileSystem::open_error(int os_error, const std::string& path) const {
     }
 }
 
+// How an OPEN's mode, access and lock clauses open the file.
+struct FileSystem::OpenPlan {
+    int32_t mode = 0;
+    bool read = false, write = false;
+    bool fallback = false;  // try read only, then write only, before giving up
+    bool lock_read = false, lock_write = false;
+    uint8_t stored_mode = 0;
+};
+
 void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access, int32_t lock,
                            int32_t file_number, int64_t record_length, bool length_given) {
     if (errors_.pending()) return;
@@ -88,102 +97,117 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
     if (length_given && (record_length == 0 || record_length < -1)) return fail(ErrorCode::IllegalFunctionCall);
     if (file_number < 1) return fail(ErrorCode::BadFileNameOrNumber);
     if (numbers_.lookup(file_number) != -1) return fail(ErrorCode::FileAlreadyOpen);
-    if (mode == 0) mode = kOpenRandom;
-    if (mode < kOpenRandom || mode > kOpenAppend || access < kAccessNone || access > kAccessWrite ||
-        lock < kLockNone || lock > kLockWrite)
-        return fail(ErrorCode::IllegalFunctionCall);
-
-    bool read = mode == kOpenRandom || mode == kOpenBinary || mode == kOpenInput;
-    bool write = mode != kOpenInput;
-    bool fallback = (mode == kOpenRandom || mode == kOpenBinary) && access == kAccessNone;
-    if (access != kAccessNone) {
-        read = access != kAccessWrite;
-        write = access != kAccessRead;
-    }
-    bool lock_read = lock == kLockReadWrite || lock == kLockRead;
-    bool lock_write = lock == kLockReadWrite || lock == kLockWrite;
-    uint8_t stored_mode = uint8_t(mode == kOpenAppend ? kModeOutput : mode);
+    OpenPlan plan;
+    if (!plan_open(mode, access, lock, plan)) return fail(ErrorCode::IllegalFunctionCall);
 
     std::string path(reinterpret_cast<const char*>(name->text), size_t(name->length));
-
-    auto link = [&](int32_t handle) {
-        FileHandle* record = handles_.get(handle);
-        record->can_read = read;
-        record->can_write = write;
-        record->lock_read = lock_read;
-        record->lock_write = lock_write;
-        record->file_number = file_number;
-        record->mode = stored_mode;
-        record->position = 0;
-        record->print_column = 1;
-        numbers_.link(file_number, handle);
-        return record;
-    };
-
     if (path.size() >= 5 && starts_with_word(path, "SCRN") && path[4] == ':') {
-        link(handles_.new_handle())->screen_device = true;
+        link(file_number, handles_.new_handle(), plan)->screen_device = true;
         return;
     }
-    int32_t port = com_port(path);
-    if (port < 0) return fail(ErrorCode::BadFileName);
-    if (port > 0) return fail(ErrorCode::DeviceUnavailable);  // no serial ports here
-    // The operating system would stop at a zero byte and open another file.
-    if (path.find('\0') != std::string::npos) return fail(ErrorCode::BadFileName);
+    if (const ErrorCode refused = device_name_error(path); refused != ErrorCode::None) return fail(refused);
 
     OsFile file;
-    OsFile::Request request;
-    request.read = read;
-    request.write = write;
-    request.create = mode != kOpenInput;
-    request.lock_read = lock_read;
-    request.lock_write = lock_write;
-    int error = file.open(path, request);
-    if (error != 0 && fallback) {
-        // Read only, then write only, before giving up.
-        request.write = false;
-        if (file.open(path, request) == 0) {
-            write = false;
-            error = 0;
-        } else {
-            request.read = false;
-            request.write = true;
-            if (file.open(path, request) == 0) {
-                read = false;
-                error = 0;
-            }
-        }
-    }
-    if (error != 0) return fail(open_error(error, path));
-
+    if (int error = open_with_fallback(file, path, plan); error != 0) return fail(open_error(error, path));
     int64_t size = file.size();
-    if (mode == kOpenOutput && size != 0) {
+    if (plan.mode == kOpenOutput && size != 0) {
         // The lock rules have been checked by now, so truncating cannot
         // destroy a file someone else keeps from writers.
-        int truncated = write ? file.truncate() : (::truncate(path.c_str(), 0) == 0 ? 0 : errno);
+        int truncated = plan.write ? file.truncate() : (::truncate(path.c_str(), 0) == 0 ? 0 : errno);
         if (truncated != 0) return fail(open_error(truncated, path));
         size = 0;
     }
 
     int32_t handle = handles_.new_handle();
     handles_.os_file(handle) = static_cast<OsFile&&>(file);
-    FileHandle* record = link(handle);
+    FileHandle* record = link(file_number, handle, plan);
+    const int64_t length = length_given && record_length != -1 ? record_length : kDefaultRecordLength;
+    finish_open(handle, *record, plan, size, length);
+}
 
-    if (stored_mode == kModeRandom) {
-        record->record_length =
-            length_given && record_length != -1 ? record_length : kDefaultRecordLength;
+bool FileSystem::plan_open(int32_t mode, int32_t access, int32_t lock, OpenPlan& plan) {
+    if (mode == 0) mode = kOpenRandom;
+    if (mode < kOpenRandom || mode > kOpenAppend || access < kAccessNone || access > kAccessWrite ||
+        lock < kLockNone || lock > kLockWrite)
+        return false;
+    plan.mode = mode;
+    plan.read = mode == kOpenRandom || mode == kOpenBinary || mode == kOpenInput;
+    plan.write = mode != kOpenInput;
+    plan.fallback = (mode == kOpenRandom || mode == kOpenBinary) && access == kAccessNone;
+    if (access != kAccessNone) {
+        plan.read = access != kAccessWrite;
+        plan.write = access != kAccessRead;
+    }
+    plan.lock_read = lock == kLockReadWrite || lock == kLockRead;
+    plan.lock_write = lock == kLockReadWrite || lock == kLockWrite;
+    plan.stored_mode = uint8_t(mode == kOpenAppend ? kModeOutput : mode);
+    return true;
+}
+
+ErrorCode FileSystem::device_name_error(const std::string& path) {
+    int32_t port = com_port(path);
+    if (port < 0) return ErrorCode::BadFileName;
+    if (port > 0) return ErrorCode::DeviceUnavailable;  // no serial ports here
+    // The operating system would stop at a zero byte and open another file.
+    if (path.find('\0') != std::string::npos) return ErrorCode::BadFileName;
+    return ErrorCode::None;
+}
+
+int FileSystem::open_with_fallback(OsFile& file, const std::string& path, OpenPlan& plan) {
+    OsFile::Request request;
+    request.read = plan.read;
+    request.write = plan.write;
+    request.create = plan.mode != kOpenInput;
+    request.lock_read = plan.lock_read;
+    request.lock_write = plan.lock_write;
+    int error = file.open(path, request);
+    if (error == 0 || !plan.fallback) return error;
+    request.write = false;
+    if (file.open(path, request) == 0) {
+        plan.write = false;
+        return 0;
+    }
+    request.read = false;
+    request.write = true;
+    if (file.open(path, request) == 0) {
+        plan.read = false;
+        return 0;
+    }
+    return error;
+}
+
+FileHandle* FileSystem::link(int32_t file_number, int32_t handle, const OpenPlan& plan) {
+    FileHandle* record = handles_.get(handle);
+    record->can_read = plan.read;
+    record->can_write = plan.write;
+    record->lock_read = plan.lock_read;
+    record->lock_write = plan.lock_write;
+    record->file_number = file_number;
+    record->mode = plan.stored_mode;
+    record->position = 0;
+    record->print_column = 1;
+    numbers_.link(file_number, handle);
+    return record;
+}
+
+void FileSystem::finish_open(int32_t handle, FileHandle& record, const OpenPlan& plan, int64_t size,
+                             int64_t record_length) {
+    const int32_t file_number = record.file_number;
+    if (plan.stored_mode == kModeRandom) {
+        record.record_length = record_length;
         // At least 8 bytes so the longest length prefix can always be read.
-        uint64_t bytes = uint64_t(record->record_length < 8 ? 8 : record->record_length);
-        record->record_buffer.reset(new (std::nothrow) uint8_t[bytes]);
-        if (!record->record_buffer) {
+        uint64_t bytes = uint64_t(record_length < 8 ? 8 : record_length);
+        record.record_buffer.reset(new (std::nothrow) uint8_t[bytes]);
+        if (!record.record_buffer) {
             close_number(file_number);
             return fail(ErrorCode::OutOfMemory);
         }
     }
-    if (mode == kOpenAppend && size > 0 && !check(handles_.handle_seek(handle, size))) {
+    if (plan.mode == kOpenAppend && size > 0 && !check(handles_.handle_seek(handle, size))) {
         close_number(file_number);
         return;
     }
-    if (mode == kOpenInput && size > 0 && read) {
+    if (plan.mode == kOpenInput && size > 0 && plan.read) {
         // A Ctrl+Z first byte makes the file count as empty.
         uint8_t first = 0;
         int64_t code = handles_.handle_read(handle, 0, &first, 1);
@@ -196,7 +220,7 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
             close_number(file_number);
             return;
         }
-        record->eof_hit = mark;
+        record.eof_hit = mark;
     }
 }
 
@@ -258,44 +282,52 @@ bool FileSystem::check(int64_t code) {
     return false;
 }
 
-int64_t FileSystem::file_length(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    int64_t length = handles_.handle_length(handle);
-    if (length < 0) {
-        check(length);
-        return 0;
+FileHandle* FileSystem::open_record(int32_t file_number, int32_t& handle) {
+    if (errors_.pending()) return nullptr;
+    handle = open_handle(file_number);
+    return handle < 0 ? nullptr : handles_.get(handle);
+}
+
+FileHandle* FileSystem::open_file_record(int32_t file_number, int32_t& handle) {
+    FileHandle* record = open_record(file_number, handle);
+    if (record && record->screen_device) {
+        fail(ErrorCode::IllegalFunctionCall);
+        return nullptr;
     }
+    return record;
+}
+
+bool FileSystem::measure(int32_t handle, int64_t& length) {
+    length = handles_.handle_length(handle);
+    if (length >= 0) return true;
+    check(length);
+    return false;
+}
+
+int64_t FileSystem::file_length(int32_t file_number) {
+    int32_t handle;
+    int64_t length;
+    if (!open_record(file_number, handle) || !measure(handle, length)) return 0;
     return length;
 }
 
 int32_t FileSystem::file_at_end(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    FileHandle* record = handles_.get(handle);
-    if (record->screen_device) {
-        fail(ErrorCode::IllegalFunctionCall);
-        return 0;
-    }
+    int32_t handle;
+    FileHandle* record = open_file_record(file_number, handle);
+    if (!record) return 0;
     if (record->eof_hit) return -1;
     if (record->mode == kModeInput) {
-        int64_t length = handles_.handle_length(handle);
-        if (length < 0) {
-            check(length);
-            return 0;
-        }
+        int64_t length;
+        if (!measure(handle, length)) return 0;
         if (record->position >= length) return -1;
     }
     return 0;
 }
 
 void FileSystem::file_seek(int32_t file_number, int64_t position) {
-    if (errors_.pending()) return;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return;
-    FileHandle* record = handles_.get(handle);
+    int32_t handle;
+    FileHandle* record = open_record(file_number, handle);
+    if (!record) return;
     if (position < 1) return fail(ErrorCode::BadRecordNumber);
     int64_t offset = position - 1;
     if (record->mode == kModeRandom &&
@@ -305,24 +337,17 @@ void FileSystem::file_seek(int32_t file_number, int64_t position) {
 }
 
 int64_t FileSystem::file_position(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    FileHandle* record = handles_.get(handle);
-    if (record->screen_device) return 0;
+    int32_t handle;
+    FileHandle* record = open_record(file_number, handle);
+    if (!record || record->screen_device) return 0;
     if (record->mode == kModeRandom) return record->position / record->record_length + 1;
     return record->position + 1;
 }
 
 int64_t FileSystem::file_location(int32_t file_number) {
-    if (errors_.pending()) return 0;
-    int32_t handle = open_handle(file_number);
-    if (handle < 0) return 0;
-    FileHandle* record = handles_.get(handle);
-    if (record->screen_device) {
-        fail(ErrorCode::IllegalFunctionCall);
-        return 0;
-    }
+    int32_t handle;
+    const FileHandle* record = open_file_record(file_number, handle);
+    if (!record) return 0;
     switch (record->mode) {
     case kModeRandom: return record->position / record->record_length + 1;
     case kModeBinary: return record->position;

@@ -92,7 +92,26 @@ private:
                         Transfer& transfer);
     // Random files: the position after a transfer that did not fill the record.
     void step_to_next_record(const Transfer& transfer);
+    // The record of an open number and its handle; null when an error is
+    // pending or was raised (52 for a number not open).
+    FileHandle* open_record(int32_t file_number, int32_t& handle);
+    // As open_record, refusing the screen device with error 5.
+    FileHandle* open_file_record(int32_t file_number, int32_t& handle);
+    // The length of the file; false after raising the error of a failed measure.
+    bool measure(int32_t handle, int64_t& length);
     ErrorCode open_error(int os_error, const std::string& path) const;
+    // The steps of file_open.
+    struct OpenPlan;
+    // False when a clause is out of range.
+    static bool plan_open(int32_t mode, int32_t access, int32_t lock, OpenPlan& plan);
+    // Serial-port and malformed names; None for a file name.
+    static ErrorCode device_name_error(const std::string& path);
+    // The operating-system error, 0 on success; a fallback drops read or write from the plan.
+    static int open_with_fallback(OsFile& file, const std::string& path, OpenPlan& plan);
+    FileHandle* link(int32_t file_number, int32_t handle, const OpenPlan& plan);
+    // Record buffer, append position and the Ctrl+Z mark; closes the number again on a failure.
+    void finish_open(int32_t handle, FileHandle& record, const OpenPlan& plan, int64_t size,
+                     int64_t record_length);
     void close_number(int32_t file_number);
     void fail(ErrorCode code) { errors_.raise_error(code); }
 

@@ -23,6 +23,24 @@ constexpr int64_t kDeniesWriteByte = kLockBase + 3;
 // One call moves at most this much; Linux caps a single transfer below 2 GiB.
 constexpr size_t kPiece = 0x7FFFF000;
 
+// Moves `count` bytes with `call` a piece at a time, calling again after an
+// interruption, until a call moves nothing (the end of the file); 0 or the errno.
+template <typename Byte, typename Call>
+int in_pieces(Byte* bytes, size_t count, size_t& done, Call call) {
+    done = 0;
+    while (done < count) {
+        size_t piece = count - done < kPiece ? count - done : kPiece;
+        ssize_t moved = call(bytes + done, piece);
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (moved == 0) break;
+        done += size_t(moved);
+    }
+    return 0;
+}
+
 struct flock lock_record(short type, int64_t byte) {
     struct flock record {};
     record.l_type = type;
@@ -136,35 +154,13 @@ void OsFile::close() {
 }
 
 int OsFile::read(void* buffer, size_t count, size_t& done) {
-    done = 0;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        size_t piece = count - done < kPiece ? count - done : kPiece;
-        ssize_t got = ::read(fd_, bytes + done, piece);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) break;
-        done += size_t(got);
-    }
-    return 0;
+    return in_pieces(static_cast<uint8_t*>(buffer), count, done,
+                     [this](uint8_t* at, size_t piece) { return ::read(fd_, at, piece); });
 }
 
 int OsFile::write(const void* buffer, size_t count, size_t& done) {
-    done = 0;
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        size_t piece = count - done < kPiece ? count - done : kPiece;
-        ssize_t put = ::write(fd_, bytes + done, piece);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (put == 0) break;
-        done += size_t(put);
-    }
-    return 0;
+    return in_pieces(static_cast<const uint8_t*>(buffer), count, done,
+                     [this](const uint8_t* at, size_t piece) { return ::write(fd_, at, piece); });
 }
 
 int OsFile::seek(int64_t offset) {

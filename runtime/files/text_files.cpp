@@ -143,14 +143,19 @@ int32_t TextFiles::readable_input(int32_t file_number) {
     return handle;
 }
 
+int TextFiles::skip_blanks(int32_t handle, bool tabs_too) {
+    int c;
+    do {
+        c = read_text_byte(handle);
+    } while (c == ' ' || (tabs_too && c == '\t'));
+    return c;
+}
+
 void TextFiles::file_input_string(int32_t file_number, StringDescriptor* variable) {
     if (errors_.pending()) return;
     int32_t handle = readable_input(file_number);
     if (handle < 0) return;
-    int c;
-    do {
-        c = read_text_byte(handle);
-    } while (c == ' ' || c == '\t');
+    int c = skip_blanks(handle, true);
     if (c == kError) return;
     if (c == kEnd) {
         assign(variable, std::string());
@@ -182,10 +187,7 @@ void TextFiles::file_input_number(int32_t file_number, int32_t type_word, void* 
     if (errors_.pending()) return;
     int32_t handle = readable_input(file_number);
     if (handle < 0) return;
-    int c;
-    do {
-        c = read_text_byte(handle);
-    } while (c == ' ');
+    int c = skip_blanks(handle, false);
     if (c == kError) return;
     if (c == kEnd) return errors_.raise_error(ErrorCode::InputPastEndOfFile);
     NumberFieldReader field;

@@ -47,6 +47,8 @@ private:
     void skip_string_field_end(int32_t handle, int byte);
     // Opens for the text reads: the handle, or −1 after raising.
     int32_t readable_input(int32_t file_number);
+    // The first byte after the blanks before a field: spaces, and tabs too for strings.
+    int skip_blanks(int32_t handle, bool tabs_too);
     StringDescriptor* make_string(const std::string& bytes);
     StringDescriptor* empty_result();
     void assign(StringDescriptor* variable, const std::string& bytes);

@@ -241,95 +241,96 @@ int32_t FormatUsing::walk(StringDescriptor* tmpl, int32_t position, StringDescri
     return 0;
 }
 
+// Where the scan of a numeric field stands.
+enum class FormatUsing::FieldState { Start, AfterPlus, Integer, Decimals, Exponent };
+
 bool FormatUsing::read_numeric_field(const uint8_t* text, int32_t length, int32_t at,
                                      NumericField& field) {
-    enum { kStart, kAfterPlus, kInteger, kDecimals, kExponent };
-    int state = kStart;
+    FieldState state = FieldState::Start;
     int32_t j = at;
-    auto carets = [&](int32_t n) {
-        for (int32_t k = 0; k < n; ++k)
-            if (text[j + k] != '^') return false;
-        return true;
-    };
     while (j < length) {
         const uint8_t c = text[j];
-        const int32_t rem = length - j;
-        if (state >= kInteger && (c == '+' || c == '-')) {
+        if (state >= FieldState::Integer && (c == '+' || c == '-')) {
             field.trailing_sign = char(c);
             ++j;
             break;
         }
-        if ((state == kInteger || state == kDecimals) && c == '^') {
-            if (rem > 4 && carets(5)) {
-                field.exponent_digits = 3;
-                j += 5;
-                state = kExponent;
-                continue;
-            }
-            if (rem > 3 && carets(4)) {
-                field.exponent_digits = 2;
-                j += 4;
-                state = kExponent;
-                continue;
-            }
-            break;
-        }
-        if (state == kDecimals && c == '#') {
-            ++field.decimals;
-            ++j;
-            continue;
-        }
-        if (state == kInteger && c == ',') {
-            field.separator = true;
-            ++field.integer_positions;
-            ++j;
-            continue;
-        }
-        if (state <= kInteger && c == '#') {
-            ++field.integer_positions;
-            state = kInteger;
-            ++j;
-            continue;
-        }
-        if (state <= kInteger && c == '.') {
-            field.point = true;
-            state = kDecimals;
-            ++j;
-            continue;
-        }
-        if (state <= kAfterPlus) {
-            if (c == '*' && rem > 2 && text[j + 1] == '*' && text[j + 2] == '$') {
-                field.asterisk_fill = field.currency = true;
-                field.integer_positions += 2;
-                state = kInteger;
-                j += 3;
-                continue;
-            }
-            if (c == '*' && rem > 1 && text[j + 1] == '*') {
-                field.asterisk_fill = true;
-                field.integer_positions += 2;
-                state = kInteger;
-                j += 2;
-                continue;
-            }
-            if (c == '$' && rem > 1 && text[j + 1] == '$') {
-                field.currency = true;
-                field.integer_positions += 1;
-                state = kInteger;
-                j += 2;
-                continue;
-            }
-        }
-        if (state == kStart && c == '+') {
-            field.leading_sign = true;
-            state = kAfterPlus;
-            ++j;
-            continue;
-        }
-        break;
+        const int32_t taken = take_field_characters(text + j, length - j, state, field);
+        if (taken == 0) break;
+        j += taken;
     }
     field.end = j;
-    return state >= kInteger && field.integer_positions + field.decimals > 0;
+    return state >= FieldState::Integer && field.integer_positions + field.decimals > 0;
+}
+
+int32_t FormatUsing::take_field_characters(const uint8_t* text, int32_t rest, FieldState& state,
+                                           NumericField& field) {
+    const uint8_t c = text[0];
+    if ((state == FieldState::Integer || state == FieldState::Decimals) && c == '^')
+        return take_exponent(text, rest, state, field);
+    if (state == FieldState::Decimals && c == '#') {
+        ++field.decimals;
+        return 1;
+    }
+    if (state == FieldState::Integer && c == ',') {
+        field.separator = true;
+        ++field.integer_positions;
+        return 1;
+    }
+    if (state <= FieldState::Integer && c == '#') {
+        ++field.integer_positions;
+        state = FieldState::Integer;
+        return 1;
+    }
+    if (state <= FieldState::Integer && c == '.') {
+        field.point = true;
+        state = FieldState::Decimals;
+        return 1;
+    }
+    if (state <= FieldState::AfterPlus) {
+        if (const int32_t taken = take_fill_or_currency(text, rest, state, field)) return taken;
+    }
+    if (state == FieldState::Start && c == '+') {
+        field.leading_sign = true;
+        state = FieldState::AfterPlus;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FormatUsing::take_exponent(const uint8_t* text, int32_t rest, FieldState& state,
+                                   NumericField& field) {
+    for (int32_t carets : {5, 4}) {
+        if (rest < carets || !std::all_of(text, text + carets, [](uint8_t c) { return c == '^'; }))
+            continue;
+        field.exponent_digits = carets - 2;
+        state = FieldState::Exponent;
+        return carets;
+    }
+    return 0;
+}
+
+int32_t FormatUsing::take_fill_or_currency(const uint8_t* text, int32_t rest, FieldState& state,
+                                           NumericField& field) {
+    struct Lead {
+        const char* text;
+        int32_t length, positions;
+        bool asterisk_fill, currency;
+    };
+    static constexpr Lead kLeads[] = {
+        {"**$", 3, 2, true, true},
+        {"**", 2, 2, true, false},
+        {"$$", 2, 1, false, true},
+    };
+    for (const Lead& lead : kLeads) {
+        if (rest < lead.length || std::memcmp(text, lead.text, size_t(lead.length)) != 0) continue;
+        field.asterisk_fill |= lead.asterisk_fill;
+        field.currency |= lead.currency;
+        field.integer_positions += lead.positions;
+        state = FieldState::Integer;
+        return lead.length;
+    }
+    return 0;
 }
 
 int32_t FormatUsing::string_field_length(const uint8_t* text, int32_t length, int32_t at) {

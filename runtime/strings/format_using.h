@@ -62,6 +62,17 @@ private:
                  const StringDescriptor* string_value);
     static bool read_numeric_field(const uint8_t* text, int32_t length, int32_t at,
                                    NumericField& field);
+    // The steps of read_numeric_field: each takes the characters at `text`
+    // (`rest` of them left) that continue the field; how many, 0 for none.
+    enum class FieldState;
+    static int32_t take_field_characters(const uint8_t* text, int32_t rest, FieldState& state,
+                                         NumericField& field);
+    // "^^^^^" or "^^^^".
+    static int32_t take_exponent(const uint8_t* text, int32_t rest, FieldState& state,
+                                 NumericField& field);
+    // "**$", "**" or "$$" at the start.
+    static int32_t take_fill_or_currency(const uint8_t* text, int32_t rest, FieldState& state,
+                                         NumericField& field);
     // Length of the string field at `at`, or 0 when there is none.
     static int32_t string_field_length(const uint8_t* text, int32_t length, int32_t at);
     void place_string(const uint8_t* text, int32_t at, int32_t field_length,

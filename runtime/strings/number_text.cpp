@@ -113,59 +113,31 @@ StringDescriptor* NumberText::make(const char* text, uint32_t length) {
     return r;
 }
 
-StringDescriptor* NumberText::number_text_i8(int8_t v) {
-    char buf[kCapacityI8];
-    return make(buf, write_signed(v, buf));
+template <uint32_t kCapacity, auto write, typename Value>
+StringDescriptor* NumberText::text_of(Value v) {
+    char buf[kCapacity];
+    return make(buf, write(v, buf));
 }
 
-StringDescriptor* NumberText::number_text_i16(int16_t v) {
-    char buf[kCapacityI16];
-    return make(buf, write_signed(v, buf));
-}
-
-StringDescriptor* NumberText::number_text_i32(int32_t v) {
-    char buf[kCapacityI32];
-    return make(buf, write_signed(v, buf));
-}
-
-StringDescriptor* NumberText::number_text_i64(int64_t v) {
-    char buf[kCapacityI64];
-    return make(buf, write_signed(v, buf));
-}
-
-StringDescriptor* NumberText::number_text_u8(uint8_t v) {
-    char buf[kCapacityU8];
-    return make(buf, write_unsigned(v, buf));
-}
-
-StringDescriptor* NumberText::number_text_u16(uint16_t v) {
-    char buf[kCapacityU16];
-    return make(buf, write_unsigned(v, buf));
-}
-
-StringDescriptor* NumberText::number_text_u32(uint32_t v) {
-    char buf[kCapacityU32];
-    return make(buf, write_unsigned(v, buf));
-}
-
-StringDescriptor* NumberText::number_text_u64(uint64_t v) {
-    char buf[kCapacityU64];
-    return make(buf, write_unsigned(v, buf));
-}
+StringDescriptor* NumberText::number_text_i8(int8_t v) { return text_of<kCapacityI8, write_signed>(v); }
+StringDescriptor* NumberText::number_text_i16(int16_t v) { return text_of<kCapacityI16, write_signed>(v); }
+StringDescriptor* NumberText::number_text_i32(int32_t v) { return text_of<kCapacityI32, write_signed>(v); }
+StringDescriptor* NumberText::number_text_i64(int64_t v) { return text_of<kCapacityI64, write_signed>(v); }
+StringDescriptor* NumberText::number_text_u8(uint8_t v) { return text_of<kCapacityU8, write_unsigned>(v); }
+StringDescriptor* NumberText::number_text_u16(uint16_t v) { return text_of<kCapacityU16, write_unsigned>(v); }
+StringDescriptor* NumberText::number_text_u32(uint32_t v) { return text_of<kCapacityU32, write_unsigned>(v); }
+StringDescriptor* NumberText::number_text_u64(uint64_t v) { return text_of<kCapacityU64, write_unsigned>(v); }
 
 StringDescriptor* NumberText::number_text_single(float v) {
-    char buf[kCapacitySingle];
-    return make(buf, write_single(v, buf));
+    return text_of<kCapacitySingle, write_single>(v);
 }
 
 StringDescriptor* NumberText::number_text_double(double v) {
-    char buf[kCapacityDouble];
-    return make(buf, write_double(v, buf));
+    return text_of<kCapacityDouble, write_double>(v);
 }
 
 StringDescriptor* NumberText::number_text_extended(long double v) {
-    char buf[kCapacityExtended];
-    return make(buf, write_double(double(v), buf));
+    return text_of<kCapacityExtended, write_double>(double(v));
 }
 
 }  // namespace quendrel

@@ -44,6 +44,9 @@ public:
 
 private:
     StringDescriptor* make(const char* text, uint32_t length);
+    // `write` into a buffer of the type's capacity, then onto the heap.
+    template <uint32_t kCapacity, auto write, typename Value>
+    StringDescriptor* text_of(Value v);
 
     StringHeap& heap_;
 };

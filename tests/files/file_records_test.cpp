@@ -206,5 +206,32 @@ TEST_F(FileRecordsTest, BinaryStringsHaveNoPrefix) {
     EXPECT_EQ(read_file("b"), "hello!");
 }
 
+// Reads and writes share their checks: handle, direction, count, a file
+// behind the handle, then the seek.
+TEST_F(FileRecordsTest, ReadsAndWritesCheckTheHandleTheSameWay) {
+    write_file("in", "abc");
+    open("in", kOpenInput, 1);
+    open("out", kOpenOutput, 2);
+    open("b", kOpenBinary, 3);
+    files.file_open(literal("SCRN:"), kOpenOutput, kAccessNone, kLockNone, 4, -1, false);
+    ASSERT_EQ(take_error(), 0);
+    FileHandleTable& h = files.handles();
+    const int32_t in = files.handle_of(1), out = files.handle_of(2), both = files.handle_of(3);
+    char byte = 'x';
+    EXPECT_EQ(h.handle_read(99, -1, &byte, 1), kHandleNone);
+    EXPECT_EQ(h.handle_write(99, -1, &byte, 1), kHandleNone);
+    EXPECT_EQ(h.handle_write(in, -1, &byte, 1), kHandleWrongMode);
+    EXPECT_EQ(h.handle_read(out, -1, &byte, 1), kHandleWrongMode);
+    EXPECT_EQ(h.handle_read(both, -1, &byte, -1), kHandleNegative);
+    EXPECT_EQ(h.handle_write(both, -1, &byte, -1), kHandleNegative);
+    EXPECT_EQ(h.handle_write(files.handle_of(4), -1, &byte, 1), kHandleNegative);
+    EXPECT_EQ(h.handle_write(both, -2, &byte, 1), kHandleNegative);
+    EXPECT_EQ(h.handle_write(both, 2, &byte, 1), kHandleOk);
+    EXPECT_EQ(h.handle_read(in, 1, &byte, 1), kHandleOk);
+    EXPECT_EQ(byte, 'b');
+    files.file_close(3, true);
+    EXPECT_EQ(read_file("b"), std::string("\0\0x", 3));
+}
+
 }  // namespace
 }  // namespace quendrel

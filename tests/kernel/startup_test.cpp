@@ -61,10 +61,11 @@ TEST(StartupTest, RuntimeStartUpPreparesTheTables) {
     EXPECT_EQ(str(rt.command_line), "--seat 14 C");
     EXPECT_EQ(str(rt.strings.space_string_1()), " ");
     EXPECT_EQ(rt.strings.empty_string()->length, 0);
-    EXPECT_EQ(rt.keyboard_port_latch, 0x81);
-    EXPECT_EQ(rt.mouse_queues->count(), 1);
-    EXPECT_GE(rt.environment_count, 1u);
-    EXPECT_EQ(rt.input_devices.size(), 2u);
+    const StartUpTables& tables = rt.start_up_tables();
+    EXPECT_EQ(tables.keyboard_port_latch, 0x81);
+    EXPECT_EQ(tables.mouse_queues->count(), 1);
+    EXPECT_GE(tables.environment_count, 1u);
+    EXPECT_EQ(tables.input_devices.size(), 2u);
     ASSERT_NE(rt.screen.display_page(), nullptr);
     EXPECT_EQ(rt.screen.display_page()->width, 80);
     EXPECT_EQ(rt.screen.display_page()->height, 25);
