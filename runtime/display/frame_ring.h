@@ -70,6 +70,8 @@ public:
         int shown = -1, next = -1;
     };
     Promotion promote_newest();
+    // The Shown frame as both `shown` and `next`, promoting nothing.
+    Promotion keep_shown() const;
 
     std::atomic<int64_t> next_frame_serial{1};
     std::atomic<int64_t> latest_frame_serial{0};

@@ -48,6 +48,7 @@ public:
 
     // X11HookSink: inside Xlib, so only an atomic or.
     void close_requested() override { input_.window_event_hook(1, 0, 0); }
+    void picture_damaged() override { presenter_.picture_damaged(); }
 
     bool framebuffer_objects() const { return framebuffer_objects_; }
     int window_id() const { return window_; }

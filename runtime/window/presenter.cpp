@@ -33,7 +33,13 @@ void Presenter::display_callback(WindowHost& host) {
     // A message box shown from in here may let a nested redisplay through.
     if (presenting_) return;
     presenting_ = true;
-    const FrameRing::Promotion promoted = ring_.promote_newest();
+    const bool exposed = damaged_.exchange(false, std::memory_order_relaxed);
+    // While paused the window keeps the last picture swapped in: no newer
+    // frame is taken, and a redraw the window asks for (an exposure, a
+    // reshape) draws that picture again. Read once, so that whatever is
+    // drawn below is also swapped in.
+    const bool paused = run_.user_pause.load() & 1;
+    const FrameRing::Promotion promoted = paused ? ring_.keep_shown() : ring_.promote_newest();
     const int next = promoted.next;
     if (next < 0) {
         presenting_ = false;
@@ -41,12 +47,17 @@ void Presenter::display_callback(WindowHost& host) {
     }
     const bool new_frame = next != promoted.shown;
     const int64_t latest = ring_.latest_frame_serial.load();
-    const bool nothing_asked = window_.full_screen_request.load() == -1 && !window_.force_redraw;
+    const bool nothing_asked =
+        window_.full_screen_request.load() == -1 && !window_.force_redraw && !exposed;
+    if (paused && nothing_asked) {
+        presenting_ = false;
+        return;
+    }
     // A build attempt that was discarded is new only for hardware-image
     // commands; with none queued and none drawn last time the picture would
     // come out the same, and redrawing it 30 times a second costs a
     // software renderer a good part of a core.
-    if (!new_frame && nothing_asked && presented_frame_serial_ != latest &&
+    if (!paused && !new_frame && nothing_asked && presented_frame_serial_ != latest &&
         commands_.first() == 0 && !commands_drawn_)
         presented_frame_serial_ = latest;
     if (presented_frame_serial_ == latest && !new_frame && nothing_asked) {
@@ -103,12 +114,9 @@ void Presenter::display_callback(WindowHost& host) {
         }
         if (p == 5 && presentation_.letterbox_kind != 0) draw_letterbox();
     }
-    presented_frame_serial_ = latest;
-    // While paused the window keeps showing the last picture swapped in.
-    if (!(run_.user_pause.load() & 1)) {
-        host.swap_buffers();
-        if (!dump_path_.empty()) dump_shown_frame(frame);
-    }
+    if (!paused) presented_frame_serial_ = latest;
+    host.swap_buffers();
+    if (!dump_path_.empty()) dump_shown_frame(frame);
     presenting_ = false;
 }
 

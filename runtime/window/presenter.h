@@ -2,7 +2,9 @@
 //
 // A redisplay takes the newest Ready frame (or keeps the Shown one), and
 // draws only when something is new: a frame, a build attempt, a
-// full-screen request or a reshape. The frame becomes a texture once per
+// full-screen request, a reshape, or damage to the window's picture (an
+// exposure, a move, a map), which the window system reports and which
+// only a redraw of the whole picture mends. The frame becomes a texture once per
 // new frame, drawn at the place and scale the window policy and the
 // presentation rules give, followed by the hardware-image layers and the
 // letterbox bars; then the buffers are swapped unless the run is paused.
@@ -12,6 +14,7 @@
 // Everything here runs on the main thread with the window's context.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +50,11 @@ public:
     void set_framebuffer_objects(bool available) { fbo_available_ = available; }
 
     void display_callback(WindowHost& host);
+
+    // The window system lost some of the picture; the next redisplay draws
+    // it all again. Only an atomic store: callable from inside Xlib.
+    void picture_damaged() { damaged_.store(true, std::memory_order_relaxed); }
+    bool damage_pending() const { return damaged_.load(std::memory_order_relaxed); }
 
     int64_t create_hardware_image(int32_t width, int32_t height, const uint32_t* pixels,
                                   uint32_t flags);
@@ -102,6 +110,7 @@ private:
     HardwareCommandList& commands_;
 
     bool presenting_ = false;
+    std::atomic<bool> damaged_{false};
     bool fbo_available_ = false;
     int refused_uploads_ = 0;
     Presentation presentation_;

@@ -162,6 +162,37 @@ TEST_F(X11PresenterTest, RedrawsOnlyWhenSomethingIsNew) {
     EXPECT_EQ(host.swaps, 3);
 }
 
+TEST_F(X11PresenterTest, DamageRedrawsTheShownPictureAndAPauseKeepsTheOneSwappedIn) {
+    write_demo_page(page(0));
+    ASSERT_TRUE(build());
+    const Picture first = latest_picture();
+    present();
+    present();
+    ASSERT_EQ(host.swaps, 1);
+    presenter.picture_damaged();
+    present();
+    EXPECT_EQ(host.swaps, 2) << "damage alone: the picture drawn again";
+    EXPECT_EQ(host.drawn.pixels, rgb(first));
+    present();
+    EXPECT_EQ(host.swaps, 2) << "and only once";
+
+    at(2, 2);
+    print("later", false);
+    ASSERT_TRUE(build());
+    const Picture second = latest_picture();
+    run.user_pause.store(1);
+    present();
+    EXPECT_EQ(host.swaps, 2);
+    presenter.picture_damaged();
+    present();
+    EXPECT_EQ(host.swaps, 3) << "mended while paused";
+    EXPECT_EQ(host.drawn.pixels, rgb(first)) << "with the picture swapped in before the pause";
+    run.user_pause.store(0);
+    present();
+    EXPECT_EQ(host.swaps, 4);
+    EXPECT_EQ(host.drawn.pixels, rgb(second)) << "the frame made during the pause, once it ends";
+}
+
 TEST_F(X11PresenterTest, NewFrameReplacesTheTexture) {
     ASSERT_TRUE(build());
     present();

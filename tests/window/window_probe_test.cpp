@@ -92,6 +92,42 @@ TEST_F(X11WindowTest, OpensUntitledAt640By400AndShowsTheBuiltFrameExactly) {
     EXPECT_TRUE(probe->running());
 }
 
+// Without a compositor the server keeps no hidden part of a window: what
+// another window covered, what lay off-screen, what an unmapped window
+// showed, is gone until the program draws it again. The probe waits for a
+// key and shows nothing new meanwhile, so only a redraw for the damage
+// itself can mend the picture.
+TEST_F(X11WindowTest, DamageToThePictureIsMendedWhileThePageStaysTheSame) {
+    ASSERT_TRUE(start());
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = frame(1, w, h);
+    ASSERT_EQ(differences_from(pixels, w, h), 0);
+    struct Damage {
+        const char* what;
+        void (*cause)(x11_test::Display&, Window);
+    };
+    const Damage damages[] = {
+        {"a window over part of it, then gone",
+         [](x11_test::Display& d, Window) { d.destroy(d.cover(100, 80, 300, 200)); }},
+        {"a window over all of it, then gone",
+         [](x11_test::Display& d, Window) { d.destroy(d.cover(0, 0, 700, 500)); }},
+        {"moved partly off-screen and back",
+         [](x11_test::Display& d, Window game) {
+             d.move(game, -300, -200);
+             d.move(game, 0, 0);
+         }},
+        {"moved across the screen",
+         [](x11_test::Display& d, Window game) { d.move(game, 250, 170); }},
+        {"unmapped and mapped again",
+         [](x11_test::Display& d, Window game) { d.unmap_and_map(game); }},
+    };
+    for (const Damage& damage : damages) {
+        damage.cause(display, window);
+        EXPECT_EQ(differences_from(pixels, w, h), 0) << damage.what;
+    }
+    EXPECT_EQ(probe->wait_exit(0), -1) << "the probe is still running";
+}
+
 TEST_F(X11WindowTest, TheProgramsTitleNamesTheWindow) {
     probe = std::make_unique<Process>(WINDOW_PROBE, std::vector<std::string>{
                                                         "QUENDREL_PROBE_TITLE=Flight 714"});

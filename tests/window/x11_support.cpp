@@ -118,6 +118,38 @@ Screenshot Display::screenshot(Window w) {
     return s;
 }
 
+Window Display::cover(int x, int y, int width, int height) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width),
+                             unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(display_, w);
+    XSync(display_, False);
+    for (int t = 0; t < 5000 && !window_exists(w); t += 10) sleep_ms(10);
+    return w;
+}
+
+void Display::destroy(Window w) {
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+}
+
+void Display::move(Window w, int x, int y) {
+    XMoveWindow(display_, w, x, y);
+    XSync(display_, False);
+}
+
+void Display::unmap_and_map(Window w) {
+    XUnmapWindow(display_, w);
+    XSync(display_, False);
+    for (int t = 0; t < 5000 && window_exists(w); t += 10) sleep_ms(10);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    for (int t = 0; t < 5000 && !window_exists(w); t += 10) sleep_ms(10);
+}
+
 void Display::tap_key(unsigned long keysym, bool with_control) {
     KeyCode control = XKeysymToKeycode(display_, XK_Control_L);
     KeyCode key = XKeysymToKeycode(display_, keysym);

@@ -34,6 +34,13 @@ public:
     // The focus back to the pointer root, where the server starts.
     void reset_focus();
     Screenshot screenshot(Window w);
+    // A plain white window of this client's at (x, y), mapped and drawn;
+    // no window manager places it.
+    Window cover(int x, int y, int width, int height);
+    void destroy(Window w);
+    void move(Window w, int x, int y);
+    // Unmaps the window and maps it again, waiting for each.
+    void unmap_and_map(Window w);
     // A press and release through XTest; with_control holds Control_L.
     void tap_key(unsigned long keysym, bool with_control = false);
     void send_close_request(Window w);
