@@ -1,6 +1,7 @@
 #include "runtime/window/glut_window.h"
 
 #include "runtime/window/window_keys.h"
+#include "runtime/window/x11_fatal_errors.h"
 
 // GLEW first: it replaces the system GL header.
 #include <GL/glew.h>
@@ -8,7 +9,6 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,9 +36,9 @@ int modifiers() {
 void fatal_window_error(const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "The window failed: %s\n", text);
-    std::fflush(nullptr);
-    _exit(1);
+    char line[600];
+    std::snprintf(line, sizeof line, "The window failed: %s", text);
+    fatal_window_exit(line);
 }
 
 }  // namespace

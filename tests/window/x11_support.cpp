@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@ namespace quendrel::x11_test {
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 Display::Display() : display_(XOpenDisplay(nullptr)) {}
+Display::Display(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
 Display::~Display() {
     if (display_) XCloseDisplay(display_);
 }
@@ -172,17 +174,38 @@ void Display::send_close_request(Window w) {
     XSync(display_, False);
 }
 
-Process::Process(const std::string& path, const std::vector<std::string>& environment) {
+Process::Process(const std::string& path, const std::vector<std::string>& environment,
+                 const std::vector<std::string>& arguments, const std::string& stderr_path) {
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& mine : environment) replaced |= name_of(mine) == name_of(*e);
+        if (!replaced) env.emplace_back(*e);
+    }
+    for (const std::string& mine : environment)
+        if (mine.find('=') != std::string::npos) env.push_back(mine);
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> args{path};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stderr_path.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) == 0) pid_ = pid;
+    if (posix_spawnp(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+        pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+void Process::signal(int number) {
+    if (pid_ > 0 && !reaped_) kill(pid_, number);
 }
 
 Process::~Process() {
@@ -209,6 +232,41 @@ int Process::wait_exit(int timeout_ms) {
         sleep_ms(10);
     }
     return -1;
+}
+
+PrivateServer::PrivateServer(const std::vector<std::string>& arguments) {
+    // Xvfb writes the display number it found free to the -displayfd
+    // descriptor once it accepts connections.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> args{"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                                  "-screen", "0", "1280x1024x24"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    server_ = std::make_unique<Process>("Xvfb", std::vector<std::string>{}, args, "/dev/null");
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+}
+
+PrivateServer::~PrivateServer() { stop(); }
+
+void PrivateServer::stop() {
+    if (!server_) return;
+    server_->signal(SIGTERM);
+    server_->wait_exit(10000);
+    server_.reset();
+}
+
+std::string unused_display_name() {
+    for (int n = 200;; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0)
+            return ":" + std::to_string(n);
+    }
 }
 
 std::vector<uint32_t> read_frame_dump(const std::string& path, int& width, int& height) {

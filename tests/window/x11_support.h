@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct Screenshot {
 class Display {
 public:
     Display();
+    explicit Display(const std::string& name);
     ~Display();
     ::Display* get() const { return display_; }
     explicit operator bool() const { return display_ != nullptr; }
@@ -51,18 +53,40 @@ private:
 
 class Process {
 public:
-    Process(const std::string& path, const std::vector<std::string>& environment);
+    // `environment` entries NAME=value replace the inherited NAME; a bare
+    // NAME removes it. With stderr_path, standard error goes to that file.
+    Process(const std::string& path, const std::vector<std::string>& environment,
+            const std::vector<std::string>& arguments = {}, const std::string& stderr_path = {});
     ~Process();
     bool running();
     // Waits up to timeout_ms; the exit status, or -1 if still running or
     // ended by a signal.
     int wait_exit(int timeout_ms);
+    void signal(int number);
+    bool started() const { return pid_ > 0; }
 
 private:
     int pid_ = -1;
     int status_ = -1;
     bool reaped_ = false;
 };
+
+// An Xvfb server of the test's own, on a display number it picks itself.
+class PrivateServer {
+public:
+    explicit PrivateServer(const std::vector<std::string>& arguments = {});
+    ~PrivateServer();
+    // ":N", empty when the server did not start.
+    const std::string& name() const { return name_; }
+    void stop();
+
+private:
+    std::unique_ptr<Process> server_;
+    std::string name_;
+};
+
+// A display name no server answers on.
+std::string unused_display_name();
 
 // width, height and pixels of a frame dump, empty when it is not there.
 std::vector<uint32_t> read_frame_dump(const std::string& path, int& width, int& height);
