@@ -100,7 +100,7 @@ void FrameBuilder::end_steps() {
     // The program thread may have gone back to automatic meanwhile; only a
     // waiting switch to manual is finished here.
     int32_t switching = -1;
-    display_.display_mode.compare_exchange_strong(switching, 0);
+    if (display_.display_mode.compare_exchange_strong(switching, 0)) platform_.ring_doorbell();
 }
 
 int FrameBuilder::claim_frame(int64_t& serial) {

@@ -6,7 +6,7 @@
 namespace quendrel {
 
 WindowFrontEnd::WindowFrontEnd(const FrontEndParts& parts)
-    : input_(parts.run, parts.mouse),
+    : input_(parts.run, parts.mouse, &parts.platform),
       presenter_(parts.frames, parts.order, parts.window, parts.run, parts.boxes,
                  parts.hardware_images, parts.hardware_commands),
       window_(parts.run, parts.platform, parts.boxes, parts.window, input_, presenter_) {

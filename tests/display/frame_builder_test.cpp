@@ -246,8 +246,10 @@ TEST_F(FrameBuilderTest, PauseRequestIsAcknowledgedAndNothingIsRead) {
 TEST_F(FrameBuilderTest, SwitchToManualFinishesEvenWhilePaused) {
     display.pause_state.store(2);
     display.display_mode.store(-1);
+    const uint32_t doorbell = platform.doorbell_count();
     builder.build_frame();
     EXPECT_EQ(display.display_mode.load(), 0);
+    EXPECT_NE(platform.doorbell_count(), doorbell) << "the waiting program thread is woken";
 }
 
 class FrameRingTest : public ::testing::Test {
