@@ -131,6 +131,7 @@ void FrameBuilder::complete(SoftwareFrame& frame, int64_t serial) {
     display_.previous_frame_valid.store(1);
     frame.change({FrameState::Building, serial}, {FrameState::Ready, serial});
     ring_.latest_frame_serial.store(serial);
+    ring_.ready_bell.ring();
 }
 
 void FrameBuilder::discard(SoftwareFrame& frame, int64_t serial) {

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/display/front_end_bell.h"
+
 namespace quendrel {
 
 enum class FrameState : int32_t { Free = 1, Building = 2, Ready = 3, Shown = 4 };
@@ -75,6 +77,8 @@ public:
 
     std::atomic<int64_t> next_frame_serial{1};
     std::atomic<int64_t> latest_frame_serial{0};
+    // Rung each time a frame becomes Ready.
+    FrontEndBellSlot ready_bell;
 
 private:
     std::array<SoftwareFrame, kFrames> frames_;

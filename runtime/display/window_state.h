@@ -14,6 +14,7 @@
 
 #include "runtime/console/key_events.h"
 #include "runtime/console/display_state.h"
+#include "runtime/display/front_end_bell.h"
 #include "runtime/kernel/runtime_errors.h"
 
 namespace quendrel {
@@ -53,6 +54,7 @@ public:
     std::unique_ptr<char[]> take_title() {
         return std::unique_ptr<char[]>(pending_title_.exchange(nullptr));
     }
+    bool title_pending() const { return pending_title_.load() != nullptr; }
     double refresh_rate() const { return refresh_rate_.load(); }
 
     // Main-thread state, read by the presenter.
@@ -72,6 +74,8 @@ public:
     std::atomic<int32_t> full_screen_smooth{0};
     // The size of the last reshape, for the resize queries.
     std::atomic<int32_t> resize_width{640}, resize_height{400};
+    // Rung for a new title, a full-screen request, a new refresh rate.
+    FrontEndBellSlot bell;
 
 private:
     // Makes m the pending request unless it is in force already.

@@ -8,6 +8,9 @@
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 
 #include <cstdarg>
@@ -47,9 +50,7 @@ void GlutWindow::run(int argc, char** argv) {
     glutInitErrorFunc(fatal_window_error);
     if (!open(argc, argv)) platform_.exit_process(1);
     register_callbacks();
-    glutMainLoop();
-    // Not reached: the frame thread ends the process.
-    for (;;) platform_.sleep_ms(100);
+    serve();
 }
 
 bool GlutWindow::display_available() {
@@ -85,13 +86,18 @@ bool GlutWindow::open(int& argc, char** argv) {
     presenter_.invalidate_gl_cache();
 
     hook_.install(glXGetCurrentDisplay(), *this);
+    bell_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (bell_fd_ < 0) {
+        std::fprintf(stderr, "The window cannot wait for frames: no event descriptor.\n");
+        return false;
+    }
+    presenter_.hang_bell(this);
+    state_.bell.hang(this);
     return true;
 }
 
 void GlutWindow::register_callbacks() {
     glutDisplayFuncUcall([](void* u) { self(u).presenter_.display_callback(self(u)); }, this);
-    glutTimerFuncUcall(
-        8, [](int, void* u) { self(u).refresh_timer_callback(); }, 0, this);
     glutKeyboardFuncUcall(
         [](unsigned char c, int, int, void* u) { self(u).input_.key(c, true, modifiers()); }, this);
     glutKeyboardUpFuncUcall(
@@ -118,16 +124,53 @@ void GlutWindow::register_callbacks() {
                             this);
 }
 
-void GlutWindow::refresh_timer_callback() {
-    drain_raw_keys();
-    apply_title();
-    glutPostRedisplay();
-    // The classic callback sleeps 4 ms before re-arming; waiting those 4 ms
-    // in the timer instead keeps the same cadence with one wake-up instead
-    // of two, and leaves the main loop free for input meanwhile.
-    int interval = refresh_timer_interval(state_.refresh_rate()) + kRefreshSleepMs;
-    glutTimerFuncUcall(
-        unsigned(interval), [](int, void* u) { self(u).refresh_timer_callback(); }, 0, this);
+void GlutWindow::serve() {
+    Display* display = glXGetCurrentDisplay();
+    const int x_fd = ConnectionNumber(display);
+    uint32_t last_redisplay = platform_.clock_ms() - 1000;
+    for (;;) {
+        // Every X event that has arrived: keys, exposures (FreeGLUT calls
+        // the display callback for those itself), reshapes; then any
+        // redisplay posted below.
+        glutMainLoopEvent();
+        drain_raw_keys();
+        // The refresh timer's cycle: its interval and the 4 ms it sleeps.
+        const uint32_t cycle =
+            uint32_t(refresh_timer_interval(state_.refresh_rate()) + kRefreshSleepMs);
+        const bool ticking = presenter_.commands_active();
+        int timeout = -1;
+        if (ticking || presenter_.has_work() || state_.title_pending()) {
+            const uint32_t since = platform_.clock_ms() - last_redisplay;
+            if (since >= cycle) {
+                last_redisplay += since;
+                apply_title();
+                glutPostRedisplay();
+                continue;
+            }
+            timeout = int(cycle - since);
+        }
+        // Sends what is queued; events that came meanwhile go round again.
+        if (XPending(display) > 0) continue;
+        sleeping_.store(true);
+        // A ring before the flag was up found nobody asleep: look again.
+        if (timeout < 0 && (presenter_.has_work() || state_.title_pending())) {
+            sleeping_.store(false);
+            continue;
+        }
+        pollfd fds[2] = {{x_fd, POLLIN, 0}, {bell_fd_, POLLIN, 0}};
+        poll(fds, 2, timeout);
+        sleeping_.store(false);
+        if (fds[1].revents & POLLIN) {
+            uint64_t rings = 0;
+            (void)!read(bell_fd_, &rings, sizeof rings);
+        }
+    }
+}
+
+void GlutWindow::ring() {
+    if (!sleeping_.exchange(false)) return;
+    const uint64_t one = 1;
+    (void)!write(bell_fd_, &one, sizeof one);
 }
 
 void GlutWindow::drain_raw_keys() {

@@ -1,6 +1,14 @@
-// The FreeGLUT window: creation, the extension check, the callbacks and the
-// refresh timer, and the X11 hook that keeps the window open on a close
+// The FreeGLUT window: creation, the extension check, the callbacks, the
+// event loop, and the X11 hook that keeps the window open on a close
 // request. Runs on the main thread, which it keeps for the event loop.
+//
+// The loop hands every X event to FreeGLUT (glutMainLoopEvent), passes raw
+// keys on at once, and redisplays when the presenter has something to
+// show, at most once a refresh cycle (the refresh rate's period). With
+// nothing to show it sleeps until an X event arrives or the front-end bell
+// rings: a frame became Ready, or the program asked the window for
+// something. While hardware-image commands are in use it looks every
+// refresh cycle instead, as their build attempts ring nothing.
 #pragma once
 
 #include "runtime/window/presenter.h"
@@ -11,9 +19,11 @@
 #include "runtime/platform/platform.h"
 #include "runtime/window/x11_event_hook.h"
 
+#include <atomic>
+
 namespace quendrel {
 
-class GlutWindow : public WindowHost, public X11HookSink {
+class GlutWindow : public WindowHost, public X11HookSink, public FrontEndBell {
 public:
     GlutWindow(RunState& run, Platform& platform, MessageBoxes& boxes, WindowState& state,
                WindowInput& input, Presenter& presenter)
@@ -36,9 +46,12 @@ public:
     // The steps of run, for tests that drive the loop themselves.
     bool open(int& argc, char** argv);
     void register_callbacks();
-    void refresh_timer_callback();
+    [[noreturn]] void serve();
     // Hands the raw key events queued by the X11 hook to the key layer.
     void drain_raw_keys();
+
+    // FrontEndBell: any thread.
+    void ring() override;
 
     // WindowHost.
     void reshape_window(int width, int height) override;
@@ -65,6 +78,8 @@ private:
     X11EventHook hook_;
     int window_ = 0;
     bool framebuffer_objects_ = false;
+    int bell_fd_ = -1;  // an eventfd the loop sleeps on beside the X connection
+    std::atomic<bool> sleeping_{false};
 };
 
 }  // namespace quendrel

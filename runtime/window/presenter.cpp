@@ -29,6 +29,14 @@ void Presenter::invalidate_gl_cache() {
 
 // ---- the redraw ------------------------------------------------------------
 
+bool Presenter::has_work() const {
+    if (damaged_.load(std::memory_order_relaxed) || window_.force_redraw ||
+        window_.full_screen_request.load() != -1)
+        return true;
+    if (run_.user_pause.load() & 1) return false;
+    return ring_.latest_frame_serial.load() != presented_frame_serial_;
+}
+
 void Presenter::display_callback(WindowHost& host) {
     // A message box shown from in here may let a nested redisplay through.
     if (presenting_) return;

@@ -54,7 +54,20 @@ public:
     // The window system lost some of the picture; the next redisplay draws
     // it all again. Only an atomic store: callable from inside Xlib.
     void picture_damaged() { damaged_.store(true, std::memory_order_relaxed); }
-    bool damage_pending() const { return damaged_.load(std::memory_order_relaxed); }
+
+    // Whether a redisplay now would find something to do: a frame or build
+    // attempt not yet seen (unless paused), damage, a reshape, a
+    // full-screen request.
+    bool has_work() const;
+    // While hardware-image commands are queued, or were drawn last time,
+    // every build attempt may change the picture, and none of them rings:
+    // the window looks at every refresh cycle.
+    bool commands_active() const { return commands_.first() != 0 || commands_drawn_; }
+    // Hangs the bell the ring and the command list ring.
+    void hang_bell(FrontEndBell* bell) {
+        ring_.ready_bell.hang(bell);
+        commands_.bell.hang(bell);
+    }
 
     int64_t create_hardware_image(int32_t width, int32_t height, const uint32_t* pixels,
                                   uint32_t flags);

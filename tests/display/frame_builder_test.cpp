@@ -252,6 +252,25 @@ TEST_F(FrameBuilderTest, SwitchToManualFinishesEvenWhilePaused) {
     EXPECT_NE(platform.doorbell_count(), doorbell) << "the waiting program thread is woken";
 }
 
+// The front-end sleeps until a frame is Ready; attempts that build nothing
+// leave it asleep.
+TEST_F(FrameBuilderTest, OnlyACompletedFrameRingsTheFrontEndsBell) {
+    struct CountingBell : FrontEndBell {
+        void ring() override { ++rings; }
+        int rings = 0;
+    } bell;
+    ring.ready_bell.hang(&bell);
+    ASSERT_TRUE(build());
+    EXPECT_EQ(bell.rings, 1);
+    EXPECT_FALSE(build());
+    EXPECT_EQ(bell.rings, 1);
+    at(2, 2);
+    print("x", false);
+    ASSERT_TRUE(build());
+    EXPECT_EQ(bell.rings, 2);
+    ring.ready_bell.hang(nullptr);
+}
+
 class FrameRingTest : public ::testing::Test {
 protected:
     void set(int i, FrameState state, int64_t serial) {

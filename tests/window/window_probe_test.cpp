@@ -135,6 +135,17 @@ TEST_F(X11WindowTest, TheProgramsTitleNamesTheWindow) {
     EXPECT_EQ(display.find_window("Untitled"), 0u);
 }
 
+// Nothing new is shown meanwhile, so the window waits for X events alone
+// until the program's request wakes it.
+TEST_F(X11WindowTest, ATitleSetWhileTheWindowIdlesNamesIt) {
+    ASSERT_TRUE(start({"QUENDREL_PROBE_LATER_TITLE=Flight 714, later"}));
+    int w = 0, h = 0;
+    ASSERT_FALSE(frame(1, w, h).empty());
+    ASSERT_EQ(differences_from(frame(1, w, h), w, h), 0);
+    display.tap_key(XK_F1);  // read, but not echoed: no new frame
+    EXPECT_NE(display.wait_for_window("Flight 714, later", 10000), 0u);
+}
+
 TEST_F(X11WindowTest, TypedKeysReachTheProgramAndTheNewFrameIsShown) {
     ASSERT_TRUE(start());
     int w = 0, h = 0;
