@@ -127,6 +127,9 @@ int FrameBuilder::claim_frame(int64_t& serial) {
 }
 
 void FrameBuilder::complete(SoftwareFrame& frame, int64_t serial) {
+    frame.pixels_serial = serial;
+    bands_[size_t(serial) % bands_.size()] = {serial, frame.base_serial, frame.changed_top,
+                                              frame.changed_bottom};
     display_.force_new_frame.store(0);
     display_.previous_frame_valid.store(1);
     frame.change({FrameState::Building, serial}, {FrameState::Ready, serial});
@@ -170,9 +173,28 @@ void FrameBuilder::build_frame() {
     end_steps();
 }
 
+bool FrameBuilder::rows_between(int64_t held, int64_t base, int32_t& top, int32_t& bottom) const {
+    if (held == 0) return false;
+    top = INT32_MAX;
+    bottom = INT32_MIN;
+    // From the base back along the pictures each was built on, as far as
+    // the record reaches, collecting the rows each one changed.
+    for (int64_t s = base; s != held;) {
+        const Band& b = bands_[size_t(s) % bands_.size()];
+        if (b.serial != s || b.base == 0 || b.base >= s) return false;
+        top = std::min(top, b.top);
+        bottom = std::max(bottom, b.bottom);
+        s = b.base;
+    }
+    if (top >= bottom) top = bottom = 0;
+    return true;
+}
+
 bool FrameBuilder::size_buffer(SoftwareFrame& frame, int32_t width, int32_t height) {
     int64_t bytes = int64_t(width) * height * 4;
     if (width <= 0 || height <= 0 || bytes > INT32_MAX) return false;
+    if (frame.capacity < bytes || frame.width != width || frame.height != height)
+        frame.pixels_serial = 0;
     if (frame.capacity < bytes) {
         frame.pixels.reset();
         frame.capacity = 0;
@@ -182,6 +204,9 @@ bool FrameBuilder::size_buffer(SoftwareFrame& frame, int32_t width, int32_t heig
     }
     frame.width = width;
     frame.height = height;
+    frame.base_serial = 0;
+    frame.changed_top = 0;
+    frame.changed_bottom = height;
     return true;
 }
 
@@ -253,6 +278,9 @@ bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
     if (!changed) return false;
 
     if (!size_buffer(frame, width, height)) return false;
+    // What the buffer holds is overwritten from here on.
+    const int64_t held = frame.pixels_serial;
+    frame.pixels_serial = 0;
     uint32_t* pixels = frame.pixels.get();
     if (valid) {
         int previous = ring_.most_recent_picture();
@@ -263,10 +291,21 @@ bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
         } else {
             const SoftwareFrame& from = ring_.frame(previous);
             // A picture of another size cannot be a base; draw in full.
-            if (from.width != width || from.height != height)
+            if (from.width != width || from.height != height) {
                 valid = false;
-            else
-                std::memcpy(pixels, from.pixels.get(), size_t(width) * size_t(height) * 4);
+            } else {
+                // Only the rows in which the held picture and the base differ.
+                frame.base_serial = from.serial();
+                int32_t top = 0, bottom = height;
+                if (!rows_between(held, frame.base_serial, top, bottom)) {
+                    top = 0;
+                    bottom = height;
+                }
+                if (top < bottom)
+                    std::memcpy(pixels + size_t(top) * size_t(width),
+                                from.pixels.get() + size_t(top) * size_t(width),
+                                size_t(width) * size_t(bottom - top) * 4);
+            }
         }
     }
 
@@ -293,6 +332,7 @@ bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
     uint16_t* keep = saved_cells_.data();
     CellDraw* band_cells = band_cells_.data();
     if (!valid || cursor_moved) last_cursor_drawn_ = false;  // set again where the cursor is drawn
+    int first_row = rows, last_row = -1;
     for (int row = 0; row < rows; ++row) {
         size_t count = 0;
         int cursor_colour = -1;
@@ -317,6 +357,8 @@ bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
             }
         }
         if (count == 0) continue;
+        first_row = std::min(first_row, row);
+        last_row = row;
         uint32_t* band = pixels + size_t(row) * size_t(ch) * size_t(width);
         draw_cells({band, width, cw, ch, doubled}, band_cells, count);
         if (cursor_colour >= 0) {
@@ -325,6 +367,10 @@ bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
                 std::fill_n(at + size_t(y) * size_t(width), cw,
                             saved_palette_[size_t(cursor_colour)]);
         }
+    }
+    if (frame.base_serial != 0) {
+        frame.changed_top = last_row < 0 ? 0 : first_row * ch;
+        frame.changed_bottom = last_row < 0 ? 0 : (last_row + 1) * ch;
     }
     last_text_phase_ = text_phase;
     last_cursor_phase_ = cursor_phase;

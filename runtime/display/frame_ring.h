@@ -32,6 +32,14 @@ struct SoftwareFrame {
     std::unique_ptr<uint32_t[]> pixels;  // 0xAARRGGBB, rows from the top
     int32_t width = 0, height = 0;
     int32_t capacity = 0;  // bytes
+    // The picture this one was built on (0: drawn whole) and the rows
+    // [changed_top, changed_bottom) in which the two differ; outside them
+    // the pixels are the base picture's.
+    int64_t base_serial = 0;
+    int32_t changed_top = 0, changed_bottom = 0;
+    // The builder's own record of the picture the pixels hold (0: none
+    // known), kept when an attempt in this frame is given back unwritten.
+    int64_t pixels_serial = 0;
 
     FrameTag load() const { return unpack(tag.load()); }
     FrameState state() const { return load().state; }

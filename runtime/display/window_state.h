@@ -15,6 +15,7 @@
 #include "runtime/console/key_events.h"
 #include "runtime/console/display_state.h"
 #include "runtime/display/front_end_bell.h"
+#include "runtime/display/presentation_math.h"
 #include "runtime/kernel/runtime_errors.h"
 
 namespace quendrel {
@@ -27,6 +28,13 @@ public:
     virtual void full_screen() = 0;
     virtual void post_redisplay() = 0;
     virtual void swap_buffers() = 0;
+    // A host that can show part of the back buffer keeps the back buffer
+    // as drawn between presentations, so a redraw may cover only what
+    // changed; it presents every picture with present_region, never with
+    // swap_buffers.
+    virtual bool presents_regions() const { return false; }
+    // Window pixels, (0, 0) the top-left one.
+    virtual void present_region(const PixelRect& region) { (void)region; }
 };
 
 class WindowState : public WindowControl {

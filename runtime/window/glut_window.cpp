@@ -12,10 +12,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -85,7 +85,14 @@ bool GlutWindow::open(int& argc, char** argv) {
     presenter_.set_framebuffer_objects(framebuffer_objects_);
     presenter_.invalidate_gl_cache();
 
-    hook_.install(glXGetCurrentDisplay(), *this);
+    Display* display = glXGetCurrentDisplay();
+    hook_.install(display, *this);
+    // Presenting only what changed keeps the back buffer as drawn, which
+    // a copy of part of it to the front does and a swap does not.
+    const char* glx = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (glx && std::strstr(glx, "GLX_MESA_copy_sub_buffer"))
+        copy_sub_buffer_ = reinterpret_cast<decltype(copy_sub_buffer_)>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
     bell_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (bell_fd_ < 0) {
         std::fprintf(stderr, "The window cannot wait for frames: no event descriptor.\n");
@@ -186,5 +193,11 @@ void GlutWindow::reshape_window(int width, int height) { glutReshapeWindow(width
 void GlutWindow::full_screen() { glutFullScreen(); }
 void GlutWindow::post_redisplay() { glutPostRedisplay(); }
 void GlutWindow::swap_buffers() { glutSwapBuffers(); }
+
+void GlutWindow::present_region(const PixelRect& r) {
+    // GLX counts rows from the bottom.
+    copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), r.x1,
+                     state_.window_height - 1 - r.y2, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
+}
 
 }  // namespace quendrel

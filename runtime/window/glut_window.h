@@ -58,6 +58,8 @@ public:
     void full_screen() override;
     void post_redisplay() override;
     void swap_buffers() override;
+    bool presents_regions() const override { return copy_sub_buffer_ != nullptr; }
+    void present_region(const PixelRect& region) override;
 
     // X11HookSink: inside Xlib, so only an atomic or.
     void close_requested() override { input_.window_event_hook(1, 0, 0); }
@@ -79,6 +81,8 @@ private:
     int window_ = 0;
     bool framebuffer_objects_ = false;
     int bell_fd_ = -1;  // an eventfd the loop sleeps on beside the X connection
+    // glXCopySubBufferMESA when the display offers it, else null.
+    void (*copy_sub_buffer_)(Display*, unsigned long, int, int, int, int) = nullptr;
     std::atomic<bool> sleeping_{false};
 };
 

@@ -112,7 +112,8 @@ private:
     void run_commands(int layer_position, bool first_layer);
     void execute(const HardwareCommand& c, bool to_window, bool to_images);
     void dump_shown_frame(const SoftwareFrame& frame);
-    bool update_in_place(int64_t handle, const SoftwareFrame& frame);
+    // Rows [top, bottom) of the frame into the software screen's texture.
+    bool update_in_place(int64_t handle, const SoftwareFrame& frame, int32_t top, int32_t bottom);
 
     FrameRing& ring_;
     DisplayOrder& order_;
@@ -131,6 +132,10 @@ private:
     int64_t presented_frame_serial_ = 0;
     bool commands_drawn_ = false;  // the last redraw ran hardware-image commands
     int64_t software_frame_image_ = 0;
+    // The frame whose pixels the software screen's texture holds, and the
+    // one the back buffer shows whole, drawn with back_presentation_.
+    int64_t texture_serial_ = 0, back_serial_ = 0;
+    Presentation back_presentation_;
     int64_t bar_image_ = 0;
 
     std::string dump_path_;
