@@ -106,14 +106,29 @@ bool GlutWindow::open(int& argc, char** argv) {
 void GlutWindow::register_callbacks() {
     glutDisplayFuncUcall([](void* u) { self(u).presenter_.display_callback(self(u)); }, this);
     glutKeyboardFuncUcall(
-        [](unsigned char c, int, int, void* u) { self(u).input_.key(c, true, modifiers()); }, this);
+        [](unsigned char c, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.key(c, true, modifiers());
+        },
+        this);
     glutKeyboardUpFuncUcall(
-        [](unsigned char c, int, int, void* u) { self(u).input_.key(c, false, modifiers()); },
+        [](unsigned char c, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.key(c, false, modifiers());
+        },
         this);
     glutSpecialFuncUcall(
-        [](int k, int, int, void* u) { self(u).input_.special_key(k, true); }, this);
+        [](int k, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.special_key(k, true);
+        },
+        this);
     glutSpecialUpFuncUcall(
-        [](int k, int, int, void* u) { self(u).input_.special_key(k, false); }, this);
+        [](int k, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.special_key(k, false);
+        },
+        this);
     glutMouseFuncUcall([](int button, int state, int x, int y,
                           void* u) { self(u).input_.mouse_button(button, state, x, y); },
                        this);
@@ -140,6 +155,9 @@ void GlutWindow::serve() {
         // the display callback for those itself), reshapes; then any
         // redisplay posted below.
         glutMainLoopEvent();
+        // Events Xlib has read but the library not yet reported: their raw
+        // keys are queued already and go out with their callbacks.
+        if (XEventsQueued(display, QueuedAlready) > 0) continue;
         drain_raw_keys();
         // The refresh timer's cycle: its interval and the 4 ms it sleeps.
         const uint32_t cycle =
@@ -182,6 +200,15 @@ void GlutWindow::ring() {
 
 void GlutWindow::drain_raw_keys() {
     hook_.drain_keys([this](const RawKey& k) { input_.raw_key(k.keysym, k.state, k.pressed); });
+}
+
+void GlutWindow::raw_keys_through_this_one() {
+    // Xlib queues a key's raw copy when it reads the event, before the
+    // library reports it, and may read several events at once: deliver the
+    // queue only as far as the first key the library reports, this one.
+    hook_.drain_keys_through(
+        [this](const RawKey& k) { input_.raw_key(k.keysym, k.state, k.pressed); },
+        [](const RawKey& k) { return window_library_reports_key(k.keysym); });
 }
 
 void GlutWindow::apply_title() {

@@ -2,9 +2,11 @@
 // event loop, and the X11 hook that keeps the window open on a close
 // request. Runs on the main thread, which it keeps for the event loop.
 //
-// The loop hands every X event to FreeGLUT (glutMainLoopEvent), passes raw
-// keys on at once, and redisplays when the presenter has something to
-// show, at most once a refresh cycle (the refresh rate's period). With
+// The loop hands every X event to FreeGLUT (glutMainLoopEvent), passes the
+// raw key events on as soon as the library has reported the keys before
+// them, so keys arrive in the order typed whichever way each comes, and
+// redisplays when the presenter has something to show, at most once a
+// refresh cycle (the refresh rate's period). With
 // nothing to show it sleeps until an X event arrives or the front-end bell
 // rings: a frame became Ready, or the program asked the window for
 // something. While hardware-image commands are in use it looks every
@@ -49,6 +51,10 @@ public:
     [[noreturn]] void serve();
     // Hands the raw key events queued by the X11 hook to the key layer.
     void drain_raw_keys();
+    // In a key callback: the raw events up to the one being reported, so
+    // that keys reach the key layer in the order they were typed whichever
+    // way each comes.
+    void raw_keys_through_this_one();
 
     // FrontEndBell: any thread.
     void ring() override;

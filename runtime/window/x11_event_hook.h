@@ -61,6 +61,19 @@ public:
         }
         return n;
     }
+    // The same, but stops after the first key for which `last` is true.
+    template <typename F, typename L>
+    int drain_keys_through(F&& take, L&& last) {
+        int n = 0;
+        Queued q;
+        while (pop(q)) {
+            const RawKey key{keysym_of(q), q.state, q.pressed};
+            take(key);
+            ++n;
+            if (last(key)) break;
+        }
+        return n;
+    }
     uint32_t dropped_keys() const { return dropped_.load(); }
 
     // Xlib's side; public only for the C callback.

@@ -162,6 +162,29 @@ TEST_F(X11WindowTest, TypedKeysReachTheProgramAndTheNewFrameIsShown) {
     EXPECT_EQ(differences_from(second, w, h), 0);
 }
 
+// Shift+Tab comes from the raw X events, letters from the library's
+// callbacks: typed together, they still reach the program in order.
+TEST_F(X11WindowTest, KeysFromTheRawEventsAndTheCallbacksKeepTheirOrder) {
+    const std::string log_path = dir + "/keys";
+    ASSERT_TRUE(start({"QUENDREL_KEY_LOG=" + log_path}));
+    int w = 0, h = 0;
+    ASSERT_FALSE(frame(1, w, h).empty());
+    display.tap_keys({{XK_Tab, true}, {XK_x, false}, {XK_Tab, true}, {XK_y, false},
+                      {XK_z, false}, {XK_Tab, true}});
+    const std::vector<std::string> expected = {"key 0 15", "key 120", "key 0 15",
+                                               "key 121", "key 122", "key 0 15"};
+    std::vector<std::string> keys;
+    for (int t = 0; t < 5000 && keys.size() < expected.size(); t += 20) {
+        keys.clear();
+        std::ifstream in(log_path);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("key", 0) == 0) keys.push_back(line);
+        if (keys.size() < expected.size()) sleep_ms(20);
+    }
+    EXPECT_EQ(keys, expected);
+}
+
 TEST_F(X11WindowTest, CloseRequestKeepsTheWindowUntilTheProcessEndsWithStatusZero) {
     // The probe logs the request when its program sees it, then waits 600 ms
     // before the checkpoint that ends the run: the window must still be
@@ -198,7 +221,6 @@ TEST_F(X11WindowTest, PauseHoldsTheProgramUntilTheNextKey) {
     int w = 0, h = 0;
     ASSERT_FALSE(frame(1, w, h).empty());
     display.tap_key(XK_Pause);
-    sleep_ms(200);
     // The key that ends the pause is not typed.
     display.tap_key(XK_a);
     display.tap_key(XK_b);

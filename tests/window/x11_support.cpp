@@ -162,6 +162,18 @@ void Display::tap_key(unsigned long keysym, bool with_control) {
     XSync(display_, False);
 }
 
+void Display::tap_keys(const std::vector<Tap>& taps) {
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (const Tap& t : taps) {
+        const KeyCode key = XKeysymToKeycode(display_, t.keysym);
+        if (t.shift) XTestFakeKeyEvent(display_, shift, True, 0);
+        XTestFakeKeyEvent(display_, key, True, 0);
+        XTestFakeKeyEvent(display_, key, False, 0);
+        if (t.shift) XTestFakeKeyEvent(display_, shift, False, 0);
+    }
+    XSync(display_, False);
+}
+
 void Display::send_close_request(Window w) {
     XEvent e{};
     e.xclient.type = ClientMessage;

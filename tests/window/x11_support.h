@@ -45,6 +45,13 @@ public:
     void unmap_and_map(Window w);
     // A press and release through XTest; with_control holds Control_L.
     void tap_key(unsigned long keysym, bool with_control = false);
+    // Taps of several keys sent together, so they reach the program in one
+    // read; a key with shift is typed with Shift_L held.
+    struct Tap {
+        unsigned long keysym;
+        bool shift;
+    };
+    void tap_keys(const std::vector<Tap>& taps);
     void send_close_request(Window w);
 
 private:
