@@ -8,6 +8,7 @@
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -87,6 +88,12 @@ bool GlutWindow::open(int& argc, char** argv) {
 
     Display* display = glXGetCurrentDisplay();
     hook_.install(display, *this);
+    // Which process the window belongs to, as window managers (and tools
+    // that find windows by process) read it.
+    const long pid = long(getpid());
+    XChangeProperty(display, glXGetCurrentDrawable(), XInternAtom(display, "_NET_WM_PID", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid),
+                    1);
     // Presenting only what changed keeps the back buffer as drawn, which
     // a copy of part of it to the front does and a swap does not.
     const char* glx = glXQueryExtensionsString(display, DefaultScreen(display));

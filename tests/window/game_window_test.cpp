@@ -160,7 +160,7 @@ protected:
         newest = 0;
         game = std::make_unique<Process>(QUENDREL_GAME,
                                          std::vector<std::string>{"QUENDREL_SHOWN_FRAMES=" + dump});
-        window = display.wait_for_window("Untitled", 20000);
+        window = display.wait_for_window("Untitled", 20000, game->pid());
         if (!window) return false;
         display.place_and_focus(window);
         return true;

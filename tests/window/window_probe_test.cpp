@@ -29,6 +29,9 @@ protected:
     }
     void TearDown() override {
         probe.reset();
+        // The server takes the window down once it sees the probe gone.
+        for (int t = 0; t < 5000 && window && display && display.window_exists(window); t += 10)
+            sleep_ms(10);
         if (display) display.reset_focus();
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
@@ -37,7 +40,7 @@ protected:
     bool start(std::vector<std::string> environment = {}) {
         environment.push_back("QUENDREL_FRAME_DUMP=" + dump);
         probe = std::make_unique<Process>(WINDOW_PROBE, environment);
-        window = display.wait_for_window("Untitled", 10000);
+        window = display.wait_for_window("Untitled", 10000, probe->pid());
         if (!window) return false;
         display.place_and_focus(window);
         return true;
@@ -131,7 +134,7 @@ TEST_F(X11WindowTest, DamageToThePictureIsMendedWhileThePageStaysTheSame) {
 TEST_F(X11WindowTest, TheProgramsTitleNamesTheWindow) {
     probe = std::make_unique<Process>(WINDOW_PROBE, std::vector<std::string>{
                                                         "QUENDREL_PROBE_TITLE=Flight 714"});
-    EXPECT_NE(display.wait_for_window("Flight 714", 10000), 0u);
+    EXPECT_NE(display.wait_for_window("Flight 714", 10000, probe->pid()), 0u);
     EXPECT_EQ(display.find_window("Untitled"), 0u);
 }
 
@@ -143,7 +146,7 @@ TEST_F(X11WindowTest, ATitleSetWhileTheWindowIdlesNamesIt) {
     ASSERT_FALSE(frame(1, w, h).empty());
     ASSERT_EQ(differences_from(frame(1, w, h), w, h), 0);
     display.tap_key(XK_F1);  // read, but not echoed: no new frame
-    EXPECT_NE(display.wait_for_window("Flight 714, later", 10000), 0u);
+    EXPECT_NE(display.wait_for_window("Flight 714, later", 10000, probe->pid()), 0u);
 }
 
 TEST_F(X11WindowTest, TypedKeysReachTheProgramAndTheNewFrameIsShown) {

@@ -29,7 +29,24 @@ Display::~Display() {
 }
 
 namespace {
-Window find_in(::Display* d, Window parent, const std::string& name) {
+// The process that made the window, from _NET_WM_PID; 0 when not set.
+long pid_of(::Display* d, Window w) {
+    const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+    if (pid_atom == 0) return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success &&
+        data && format == 32 && items == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+Window find_in(::Display* d, Window parent, const std::string& name, long pid) {
     Window root_return, parent_return, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(d, parent, &root_return, &parent_return, &children, &count)) return 0;
@@ -37,10 +54,11 @@ Window find_in(::Display* d, Window parent, const std::string& name) {
     for (unsigned i = 0; i < count && !found; ++i) {
         char* window_name = nullptr;
         if (XFetchName(d, children[i], &window_name) && window_name) {
-            if (name == window_name) found = children[i];
+            if (name == window_name && (pid == 0 || pid_of(d, children[i]) == pid))
+                found = children[i];
             XFree(window_name);
         }
-        if (!found) found = find_in(d, children[i], name);
+        if (!found) found = find_in(d, children[i], name, pid);
     }
     if (children) XFree(children);
     return found;
@@ -49,17 +67,17 @@ Window find_in(::Display* d, Window parent, const std::string& name) {
 int ignore_errors(::Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
-Window Display::find_window(const std::string& name) {
+Window Display::find_window(const std::string& name, long pid) {
     auto previous = XSetErrorHandler(ignore_errors);
-    Window w = find_in(display_, DefaultRootWindow(display_), name);
+    Window w = find_in(display_, DefaultRootWindow(display_), name, pid);
     XSync(display_, False);
     XSetErrorHandler(previous);
     return w;
 }
 
-Window Display::wait_for_window(const std::string& name, int timeout_ms) {
+Window Display::wait_for_window(const std::string& name, int timeout_ms, long pid) {
     for (int t = 0; t < timeout_ms; t += 20) {
-        if (Window w = find_window(name)) return w;
+        if (Window w = find_window(name, pid)) return w;
         sleep_ms(20);
     }
     return 0;
@@ -88,11 +106,18 @@ void Display::place_and_focus(Window w) {
     // The name is set before the window is mapped, and focusing a window
     // that is not viewable yet fails (BadMatch), leaving keys to go elsewhere.
     for (int t = 0; t < 10000 && !window_exists(w); t += 10) sleep_ms(10);
-    sleep_ms(50);
     // When the window goes, the focus goes back to the server's default,
-    // as the next test expects to find it.
+    // as the next test expects to find it. Asked again until the server
+    // reports it, so no key is typed before the window has the focus.
     auto previous = XSetErrorHandler(ignore_errors);
-    XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+    for (int t = 0; t < 10000; t += 10) {
+        XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == w) break;
+        sleep_ms(10);
+    }
     XSync(display_, False);
     XSetErrorHandler(previous);
 }

@@ -25,10 +25,11 @@ public:
     ::Display* get() const { return display_; }
     explicit operator bool() const { return display_ != nullptr; }
 
-    // The top-level window with this name, or 0.
-    Window find_window(const std::string& name);
+    // The top-level window with this name, or 0; with a pid, only one
+    // that process made (a window of a program before may linger).
+    Window find_window(const std::string& name, long pid = 0);
     // Waits up to timeout_ms for it.
-    Window wait_for_window(const std::string& name, int timeout_ms);
+    Window wait_for_window(const std::string& name, int timeout_ms, long pid = 0);
     bool window_exists(Window w);
     void size_of(Window w, int& width, int& height);
     // Moves it to (0, 0) and gives it the input focus.
@@ -71,6 +72,7 @@ public:
     int wait_exit(int timeout_ms);
     void signal(int number);
     bool started() const { return pid_ > 0; }
+    long pid() const { return pid_; }
 
 private:
     int pid_ = -1;
