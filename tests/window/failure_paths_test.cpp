@@ -38,10 +38,11 @@ protected:
 
     // Runs the program with `display` as DISPLAY (empty: unset); with
     // kill_server, the private server is stopped once the window shows.
-    Outcome run(const std::string& display, PrivateServer* kill_server = nullptr) {
+    Outcome run(const std::string& display, PrivateServer* kill_server = nullptr,
+                std::vector<std::string> environment = {}) {
         const std::string errors = dir + "/stderr";
-        Process program(GetParam(), {display.empty() ? "DISPLAY" : "DISPLAY=" + display}, {},
-                        errors);
+        environment.push_back(display.empty() ? "DISPLAY" : "DISPLAY=" + display);
+        Process program(GetParam(), environment, {}, errors);
         EXPECT_TRUE(program.started());
         if (kill_server) {
             {
@@ -84,6 +85,19 @@ TEST_P(FailurePathTest, TheServerGoesAwayWhileTheProgramRuns) {
     PrivateServer server;
     ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
     expect_one_line_and_status_one(run(server.name(), &server));
+}
+
+// Mesa reports what it could not load in lines of its own ("libGL
+// error: ..."); the runtime adds its one line and leaves with status 1.
+TEST_P(FailurePathTest, AnOpenGLDriverThatCannotLoad) {
+    PrivateServer server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Outcome outcome = run(server.name(), nullptr, {"LIBGL_DRIVERS_PATH=/nonexistent"});
+    std::string ours;
+    std::istringstream lines(outcome.errors);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("libGL", 0) != 0) ours += line + "\n";
+    expect_one_line_and_status_one({outcome.status, ours});
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FailurePathTest, ::testing::Values(WINDOW_PROBE, QUENDREL_GAME),
