@@ -6,12 +6,16 @@
 // (what poll_key did before its idle back-off), measured in the same run.
 //
 //   idle_poll_bench [seconds per loop, default 5]
+//   idle_poll_bench --floor SECONDS   only the bare 1 ms sleep loop's figure,
+//                                     a number (bench/idle_cpu prints it beside
+//                                     the game's)
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 #include "runtime/console/key_layer.h"
 #include "runtime/console/key_traps.h"
@@ -52,9 +56,14 @@ Result measure(double seconds, const std::function<void()>& poll_once) {
 
 int main(int argc, char** argv) {
     using namespace quendrel;
+    HostPlatform platform;
+    if (argc > 2 && std::string_view(argv[1]) == "--floor") {
+        Result floor = measure(std::atof(argv[2]), [&] { platform.sleep_ms(1); });
+        std::printf("%.2f\n", floor.cpu_percent);
+        return 0;
+    }
     double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
 
-    HostPlatform platform;
     RunState run;
     RuntimeErrors errors(run, platform);
     EmulatedMemory memory;

@@ -31,8 +31,12 @@ void Runtime::program_end() {
     }
     display.display_mode.store(1);
 
+    // Each look follows a wait of up to 100 ms that a key or the stop
+    // ends at once (both ring the doorbell).
+    uint32_t seen = platform.doorbell_count();
     for (;;) {
-        platform.sleep_ms(100);
+        platform.wait_doorbell(seen, 100);
+        seen = platform.doorbell_count();
         if (run.stop_threads.load()) errors.halt_program_thread();
         StringDescriptor* k = keys.poll_key();
         const bool empty = k->length == 0;

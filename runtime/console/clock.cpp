@@ -1,5 +1,6 @@
 #include "runtime/console/clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quendrel {
@@ -121,24 +122,20 @@ void Clock::sleep_statement(int32_t seconds, bool seconds_given) {
     int64_t start = seconds_given ? clock_ms() : 0;
     int64_t duration = seconds_given ? int64_t(seconds) * 1000 : 0;
     for (;;) {
+        // Read before the looks below: a key or an event after them rings.
+        const uint32_t seen = platform_.doorbell_count();
         checkpoint();
         if (keys_.key_event.load() || run_.stop_program.load() || run_.stop_threads.load())
             return;
         if (duration <= 0) {
-            platform_.sleep_ms(kSliceMs);
+            platform_.wait_doorbell(seen, kLongestWaitMs);
             continue;
         }
         int64_t now = clock_ms();
         if (start > now) return;
         int64_t elapsed = now - start;
         if (elapsed >= duration) return;
-        int64_t wait = duration - elapsed;
-        if (wait > kSliceMs) {
-            platform_.sleep_ms(kSliceMs);
-            continue;
-        }
-        platform_.sleep_ms(uint32_t(wait));
-        return;
+        platform_.wait_doorbell(seen, uint32_t(std::min<int64_t>(duration - elapsed, kLongestWaitMs)));
     }
 }
 
@@ -151,11 +148,14 @@ void Clock::display_frame() {
     // Hand frame production over: the frame thread turns -1 into 0 when
     // it has finished the frame it is building.
     display_.display_mode.store(-1);
-    while (display_.display_mode.load() != 0) {
+    for (;;) {
+        // The builder rings the doorbell when it hands over.
+        const uint32_t seen = platform_.doorbell_count();
+        if (display_.display_mode.load() == 0) break;
         // The frame thread builds nothing more once it shuts down; the
         // checkpoint then halts this thread as the shutdown expects.
         if (run_.stop_threads.load()) checkpoint();
-        platform_.sleep_ms(1);
+        platform_.wait_doorbell(seen, kLongestWaitMs);
     }
 }
 

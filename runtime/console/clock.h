@@ -3,9 +3,13 @@
 // and program-driven frames.
 //
 // Everything runs on the program thread and reads one millisecond clock
-// through the platform. Waits sleep at most 9 ms at a time and run the
-// statement checkpoint (line 0) between slices, so pauses, stops and trap
-// events are served while a program waits.
+// through the platform. The frame-rate limiter and the delay sleep at most
+// 9 ms at a time and run the statement checkpoint (line 0) between slices,
+// so pauses, stops and trap events are served while a program waits. The
+// sleep statement, which waits for a key, and the wait for the frame
+// thread's hand-over wait on the platform's doorbell instead, which every
+// key, event, pause, stop and hand-over rings, for their whole time (at
+// most kLongestWaitMs at once).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,7 @@ namespace quendrel {
 class Clock {
 public:
     static constexpr uint32_t kSliceMs = 9;
+    static constexpr uint32_t kLongestWaitMs = 250;
     static constexpr double kMaxDelaySeconds = 2147483.647;
     static constexpr double kMaxFramePeriodMs = 60000;
 

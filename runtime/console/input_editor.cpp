@@ -192,8 +192,12 @@ void InputEditor::finish(bool line_end, bool stopping) {
             display.display_mode.store(0);
         } else {
             display.display_mode.store(-1);
-            while (display.display_mode.load() != 0 && !run.stop_threads.load())
-                platform_.sleep_ms(1);
+            for (;;) {
+                // The builder rings the doorbell when it hands over.
+                const uint32_t seen = platform_.doorbell_count();
+                if (display.display_mode.load() == 0 || run.stop_threads.load()) break;
+                platform_.wait_doorbell(seen, kLongestWaitMs);
+            }
         }
     }
     screen_.set_source_slot(saved_.source_slot);
@@ -287,7 +291,10 @@ std::string InputEditor::read_key() {
         return key;
     }
     update_pixel_cursor();
-    platform_.sleep_ms(kPollMs);
+    // The program's event procedure runs after every wait, so with one the
+    // wait keeps its length; without one only a key, an event or the pixel
+    // cursor's next blink ends it.
+    if (event_procedure_ || !keys_.wait_for_key(key_wait_ms())) platform_.sleep_ms(kPollMs);
     StringDescriptor* k = keys_.poll_key();
     if (k) {
         if (k->length > 0) key.assign(reinterpret_cast<const char*>(k->text), size_t(k->length));
@@ -326,6 +333,15 @@ void InputEditor::update_pixel_cursor() {
     const bool thin = d.bytes_per_unit == 4 || d.mode == 256 || !screen_.tables().is_builtin_font(d.font);
     const bool wanted = !thin || (platform_.clock_ms() & 512) == 0;
     if (wanted != cursor_drawn_) toggle_pixel_cursor();
+}
+
+uint32_t InputEditor::key_wait_ms() {
+    const ScreenImage& d = screen_.destination();
+    if (d.is_text || !d.data || d.is_console) return kLongestWaitMs;
+    const bool thin = d.bytes_per_unit == 4 || d.mode == 256 || !screen_.tables().is_builtin_font(d.font);
+    if (!thin) return kLongestWaitMs;
+    // The blink phase flips when bit 9 of the clock does.
+    return std::min<uint32_t>(kLongestWaitMs, 512 - (platform_.clock_ms() & 511));
 }
 
 void InputEditor::erase_pixel_cursor() {

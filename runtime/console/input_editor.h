@@ -59,6 +59,8 @@ class InputEditor {
 public:
     static constexpr size_t kMaxLine = 255;
     static constexpr uint32_t kPollMs = 10;
+    // The longest wait for a key, or for the frame thread, at once.
+    static constexpr uint32_t kLongestWaitMs = 250;
 
     // `console_input` is read instead of the keys when the destination is
     // an image marked as console output.
@@ -112,6 +114,8 @@ private:
 
     // The cursor of pixel images.
     void update_pixel_cursor();
+    // How long a wait for a key may last before the cursor blinks.
+    uint32_t key_wait_ms();
     void erase_pixel_cursor();
     void toggle_pixel_cursor();
 

@@ -268,6 +268,7 @@ void KeyLayer::press(int32_t code, Modifiers extra, uint16_t system_number) {
     }();
     update_keyboard_flags();
     key_event.store(1);
+    platform_.ring_doorbell();
 }
 
 void KeyLayer::release(int32_t code) {
@@ -288,6 +289,7 @@ void KeyLayer::release(int32_t code) {
         }
     }
     update_keyboard_flags();
+    platform_.ring_doorbell();  // a program may wait for key_hit's releases
 }
 
 void KeyLayer::buffer_entry(int32_t code, const Modifiers& mods, bool repeat) {
@@ -448,14 +450,22 @@ StringDescriptor* KeyLayer::poll_key() {
     if (!take(character, scan)) {
         // Give the processor away. A bare yield returns at once when no other
         // thread is ready, so a loop of empty polls would keep a core busy:
-        // once the polls come in a fast run, sleep a millisecond instead.
+        // once the polls come in a fast run, sleep a millisecond instead,
+        // and once the run goes on, wait for the doorbell, which every key
+        // and every event rings, so the wait costs no answer its time.
         uint32_t now = platform_.clock_ms();
         if (uint32_t(now - last_empty_poll_ms_) > kIdleGapMs) empty_polls_ = 0;
-        last_empty_poll_ms_ = now;
-        if (++empty_polls_ > kBusyPolls)
+        ++empty_polls_;
+        if (empty_polls_ > kBusyPolls + kShortSleepPolls) {
+            wait_for_key(kIdleWaitMs);
+            now = platform_.clock_ms();
+        } else if (empty_polls_ > kBusyPolls) {
             platform_.sleep_ms(1);
-        else
+            now = platform_.clock_ms();
+        } else {
             platform_.yield();
+        }
+        last_empty_poll_ms_ = now;
         if (!take(character, scan)) return strings_.string_new(0, true);
     }
     empty_polls_ = 0;
@@ -468,6 +478,13 @@ StringDescriptor* KeyLayer::poll_key() {
     s->text[0] = 0;
     s->text[1] = scan;
     return s;
+}
+
+bool KeyLayer::wait_for_key(uint32_t ms) {
+    const uint32_t seen = platform_.doorbell_count();
+    // Looked at after reading the count: whatever comes later rings it.
+    if (buffer_empty() && !run_.pending_event.load()) platform_.wait_doorbell(seen, ms);
+    return true;
 }
 
 bool KeyLayer::next_key_hit_entry(uint64_t& entry) {

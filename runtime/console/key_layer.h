@@ -50,9 +50,14 @@ public:
     static constexpr uint32_t kStatusFlags3 = 0x496;
 
     // A poll_key that has found nothing this many times in a row, with
-    // under kIdleGapMs between calls, sleeps 1 ms instead of only yielding.
+    // under kIdleGapMs between one call's end and the next, sleeps 1 ms
+    // instead of only yielding; after kShortSleepPolls such sleeps it waits
+    // up to kIdleWaitMs, until a key, an event, a pause or a stop rings the
+    // platform's doorbell.
     static constexpr uint32_t kBusyPolls = 100;
     static constexpr uint32_t kIdleGapMs = 4;
+    static constexpr uint32_t kShortSleepPolls = 64;
+    static constexpr uint32_t kIdleWaitMs = 30;
 
     KeyLayer(RuntimeErrors& errors, Platform& platform, EmulatedMemory& memory,
              StringHeap& strings, KeyTrapTable& traps, WindowControl* window = nullptr);
@@ -75,6 +80,7 @@ public:
 
     // Program thread.
     StringDescriptor* poll_key() override;
+    bool wait_for_key(uint32_t ms) override;
     int32_t key_hit();
     // The next key-hit entry whole: code in the low 32 bits, 1 in the high
     // 32 bits for keypad keys. False when the queue is empty.
@@ -153,6 +159,10 @@ private:
     int32_t port_last_ = -1;
 
     bool typing_soft_key_ = false;
+
+    bool buffer_empty() const {
+        return memory_.load16(kBufferHead) == memory_.load16(kBufferTail);
+    }
 
     // poll_key's idle back-off (program thread).
     uint32_t empty_polls_ = 0;

@@ -12,6 +12,13 @@ public:
     // The next key: one character, two for extended keys, empty when none
     // waits. A temporary result is the caller's to free.
     virtual StringDescriptor* poll_key() = 0;
+    // Waits up to ms milliseconds for a key, or less when something else
+    // the program must see happens first; false when this source cannot
+    // wait (the caller then sleeps as it would have).
+    virtual bool wait_for_key(uint32_t ms) {
+        (void)ms;
+        return false;
+    }
 };
 
 }  // namespace quendrel

@@ -101,6 +101,7 @@ bool KeyTrapTable::fire(Slot& slot) {
         }
     }
     errors_.run().pending_event.store(1);
+    errors_.platform().ring_doorbell();
     return true;
 }
 

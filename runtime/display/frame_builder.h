@@ -95,6 +95,9 @@ private:
     void draw_cursor(uint32_t* band, const TextAttempt& a, int colour) const;
 
     static bool size_buffer(SoftwareFrame& frame, int32_t width, int32_t height);
+    // The rows [top, bottom) in which the picture `held` and the later
+    // picture `base` may differ; false when the record cannot tell.
+    bool rows_between(int64_t held, int64_t base, int32_t& top, int32_t& bottom) const;
 
     Screen& screen_;
     const DisplayTables& tables_;
@@ -114,6 +117,13 @@ private:
     bool last_cursor_drawn_ = false;  // the newest frame shows the cursor lines
     CursorCell last_cursor_;
     std::vector<CellDraw> band_cells_;  // reused from row to row
+
+    // The base and changed rows of the last frames completed, by serial.
+    struct Band {
+        int64_t serial = 0, base = 0;
+        int32_t top = 0, bottom = 0;
+    };
+    std::array<Band, 8> bands_{};
 };
 
 }  // namespace quendrel

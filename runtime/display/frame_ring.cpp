@@ -22,6 +22,13 @@ int FrameRing::most_recent_picture() const {
     return best;
 }
 
+FrameRing::Promotion FrameRing::keep_shown() const {
+    Promotion p;
+    for (int i = 0; i < kFrames; ++i)
+        if (frames_[size_t(i)].state() == FrameState::Shown) p.shown = p.next = i;
+    return p;
+}
+
 FrameRing::Promotion FrameRing::promote_newest() {
     for (;;) {
         FrameTag tags[kFrames];

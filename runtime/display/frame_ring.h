@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "runtime/display/front_end_bell.h"
+
 namespace quendrel {
 
 enum class FrameState : int32_t { Free = 1, Building = 2, Ready = 3, Shown = 4 };
@@ -30,6 +32,14 @@ struct SoftwareFrame {
     std::unique_ptr<uint32_t[]> pixels;  // 0xAARRGGBB, rows from the top
     int32_t width = 0, height = 0;
     int32_t capacity = 0;  // bytes
+    // The picture this one was built on (0: drawn whole) and the rows
+    // [changed_top, changed_bottom) in which the two differ; outside them
+    // the pixels are the base picture's.
+    int64_t base_serial = 0;
+    int32_t changed_top = 0, changed_bottom = 0;
+    // The builder's own record of the picture the pixels hold (0: none
+    // known), kept when an attempt in this frame is given back unwritten.
+    int64_t pixels_serial = 0;
 
     FrameTag load() const { return unpack(tag.load()); }
     FrameState state() const { return load().state; }
@@ -70,9 +80,13 @@ public:
         int shown = -1, next = -1;
     };
     Promotion promote_newest();
+    // The Shown frame as both `shown` and `next`, promoting nothing.
+    Promotion keep_shown() const;
 
     std::atomic<int64_t> next_frame_serial{1};
     std::atomic<int64_t> latest_frame_serial{0};
+    // Rung each time a frame becomes Ready.
+    FrontEndBellSlot ready_bell;
 
 private:
     std::array<SoftwareFrame, kFrames> frames_;

@@ -26,6 +26,7 @@ int64_t HardwareCommandList::queue(int64_t serial, int32_t kind, int64_t image, 
     else
         first_.store(handle, std::memory_order_release);
     last_ = handle;
+    bell.ring();
     return handle;
 }
 

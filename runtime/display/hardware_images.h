@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/display/front_end_bell.h"
 #include "runtime/kernel/object_list.h"
 
 namespace quendrel {
@@ -73,6 +74,8 @@ public:
 
     // The presenter's place: the last command it executed.
     std::atomic<int64_t> last_executed{0};
+    // Rung for every command queued.
+    FrontEndBellSlot bell;
 
 private:
     ObjectList records_;

@@ -19,6 +19,7 @@ struct Presentation {
     float scale_x = 1, scale_y = 1;
     bool smooth = false;
     int letterbox_kind = 0;  // 0 none, 1 bars left and right, 2 top and bottom
+    bool operator==(const Presentation&) const = default;
 };
 
 // full_screen_state 0 windowed, 1 stretched, 2 keeping the aspect.

@@ -19,6 +19,7 @@ void WindowState::set_window_title(std::string_view text) {
     copy[text.size()] = 0;
     // The main thread takes the newest copy; one it never took is freed here.
     delete[] pending_title_.exchange(copy);
+    bell.ring();
 }
 
 void WindowState::set_resize_mode(bool on, int32_t stretch) {
@@ -39,6 +40,7 @@ int32_t WindowState::resize_happened() {
 void WindowState::request(int32_t m) {
     if (m != full_screen_state.load()) full_screen_request.store(m);
     display_.force_new_frame.store(1);
+    bell.ring();
 }
 
 void WindowState::request_full_screen(int32_t mode, bool smooth) {
@@ -78,6 +80,7 @@ void WindowState::set_refresh_rate(double rate) {
         return;
     }
     refresh_rate_.store(rate > 200 ? 200 : rate);
+    bell.ring();
 }
 
 void WindowState::reshape(int width, int height) {

@@ -14,6 +14,8 @@
 
 #include "runtime/console/key_events.h"
 #include "runtime/console/display_state.h"
+#include "runtime/display/front_end_bell.h"
+#include "runtime/display/presentation_math.h"
 #include "runtime/kernel/runtime_errors.h"
 
 namespace quendrel {
@@ -26,6 +28,13 @@ public:
     virtual void full_screen() = 0;
     virtual void post_redisplay() = 0;
     virtual void swap_buffers() = 0;
+    // A host that can show part of the back buffer keeps the back buffer
+    // as drawn between presentations, so a redraw may cover only what
+    // changed; it presents every picture with present_region, never with
+    // swap_buffers.
+    virtual bool presents_regions() const { return false; }
+    // Window pixels, (0, 0) the top-left one.
+    virtual void present_region(const PixelRect& region) { (void)region; }
 };
 
 class WindowState : public WindowControl {
@@ -53,6 +62,7 @@ public:
     std::unique_ptr<char[]> take_title() {
         return std::unique_ptr<char[]>(pending_title_.exchange(nullptr));
     }
+    bool title_pending() const { return pending_title_.load() != nullptr; }
     double refresh_rate() const { return refresh_rate_.load(); }
 
     // Main-thread state, read by the presenter.
@@ -72,6 +82,8 @@ public:
     std::atomic<int32_t> full_screen_smooth{0};
     // The size of the last reshape, for the resize queries.
     std::atomic<int32_t> resize_width{640}, resize_height{400};
+    // Rung for a new title, a full-screen request, a new refresh rate.
+    FrontEndBellSlot bell;
 
 private:
     // Makes m the pending request unless it is in force already.

@@ -135,13 +135,21 @@ void RuntimeErrors::raise_error(ErrorCode error) {
     }
     int32_t expected = 0;
     // First error of a statement wins.
-    if (run_.pending_error.compare_exchange_strong(expected, code <= 0 ? error_number(ErrorCode::IllegalFunctionCall) : code))
+    if (run_.pending_error.compare_exchange_strong(
+            expected, code <= 0 ? error_number(ErrorCode::IllegalFunctionCall) : code)) {
         run_.pending_event.store(1);
+        platform_.ring_doorbell();
+    }
 }
 
 void RuntimeErrors::halt_program_thread() {
     run_.stopped_threads.fetch_or(1);
-    while (!run_.stop_threads.load()) platform_.sleep_ms(16);
+    // The shutdown rings the doorbell when it sets the stop.
+    for (;;) {
+        const uint32_t seen = platform_.doorbell_count();
+        if (run_.stop_threads.load()) break;
+        platform_.wait_doorbell(seen, 250);
+    }
     for (;;) platform_.sleep_ms(16);
 }
 
@@ -149,9 +157,12 @@ void RuntimeErrors::statement_checkpoint(int32_t line, int32_t include_line,
                                          const char* include_file) {
     run_.pending_event.store(0);
     repeat_request = 0;
-    while (run_.user_pause.load() || run_.stop_threads.load()) {
+    // The key that ends a pause, and the stop, ring the doorbell.
+    for (;;) {
+        const uint32_t seen = platform_.doorbell_count();
         if (run_.stop_threads.load()) halt_program_thread();
-        platform_.sleep_ms(10);
+        if (!run_.user_pause.load()) break;
+        platform_.wait_doorbell(seen, 100);
     }
     if (run_.pending_error.load() != 0) {
         error_line = uint32_t(line);

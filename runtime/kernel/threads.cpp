@@ -6,15 +6,18 @@
 
 namespace quendrel {
 
-void TimerTable::poll(double now) {
+bool TimerTable::poll(double now) {
+    bool fired = false;
     for (Timer& t : timers_) {
         if (!t.allocated || !t.on || !t.active || t.pending.load()) continue;
         if (now - t.last_fired >= t.interval_seconds) {
             t.last_fired = now;
             t.pending.store(true);
             run_.pending_event.store(1);
+            fired = true;
         }
     }
+    return fired;
 }
 
 bool TimerTable::any_switched_on() const {
@@ -57,6 +60,7 @@ void KernelThreads::start(std::function<void()> program) {
 }
 
 void KernelThreads::program_thread_body(const std::function<void()>& program) {
+    set_thread_name("program");
     program();
     // A program that falls off its end still stops the run cleanly.
     run_.stop_program.store(1);
@@ -64,12 +68,13 @@ void KernelThreads::program_thread_body(const std::function<void()>& program) {
 }
 
 void KernelThreads::timer_thread_body() {
+    set_thread_name("timer");
     for (;;) {
         if (timer_pause.load() == 1) {
             timer_pause.store(2);
             while (timer_pause.load() == 2 && !run_.stop_threads.load()) platform_.sleep_ms(1);
         }
-        timers_.poll(platform_.clock_ms() * 0.001);
+        if (timers_.poll(platform_.clock_ms() * 0.001)) platform_.ring_doorbell();
         // With no timer switched on there is nothing to serve but the stop,
         // which wakes the wait; every wake-up costs an idle program.
         if (timers_.any_switched_on())
@@ -92,6 +97,7 @@ void KernelThreads::update_tick_count() {
 }
 
 void KernelThreads::frame_thread_body() {
+    set_thread_name("frame");
     int parity = 0;
     for (;;) {
         if (run_.exit_requests.load() != 0 && run_.exit_handled_by_program.load() == 0) break;
@@ -113,6 +119,7 @@ void KernelThreads::frame_thread_body() {
 void KernelThreads::shutdown() {
     run_.stop_threads.store(1);
     run_.pending_event.store(1);
+    platform_.ring_doorbell();
     timers_.wake();
     while (run_.stopped_threads.load() != 3) platform_.sleep_ms(16);
     if (close_files_) close_files_();

@@ -44,8 +44,8 @@ public:
     };
     explicit TimerTable(RunState& run) : run_(run) {}
     Timer& timer(int i) { return timers_[i]; }
-    // Timer-thread side: mark due timers pending.
-    void poll(double now_seconds);
+    // Timer-thread side: mark due timers pending; true when one became due.
+    bool poll(double now_seconds);
     bool any_switched_on() const;
     bool take_one() override;
     // Timer thread with no timer on: waits up to `ms` or until woken. Wake

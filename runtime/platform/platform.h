@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/platform/wake_signal.h"
+
 namespace quendrel {
 
 // Message-box styles and results keep the classic numeric values because the
@@ -57,6 +59,15 @@ public:
     virtual void sleep_ms(uint32_t ms) = 0;
     virtual void yield() = 0;
 
+    // The program thread's doorbell. Whatever a waiting program thread may
+    // be waiting for (a key, an event, a pause or a stop, a frame hand-over)
+    // rings it once that is visible. A waiter reads the count before it
+    // looks, then waits while the count stays the same.
+    uint32_t doorbell_count() const { return doorbell_.count(); }
+    void ring_doorbell() { doorbell_.ring(); }
+    // Up to ms milliseconds, or until a ring after `seen`; may return early.
+    virtual void wait_doorbell(uint32_t seen, uint32_t ms) { doorbell_.wait(seen, ms); }
+
     // Calendar time in whole seconds; false when the host cannot tell.
     virtual bool calendar_time(int64_t& seconds) = 0;
     virtual bool local_time(int64_t seconds, LocalTime& out) = 0;
@@ -80,6 +91,9 @@ public:
     virtual void set_front_end(FrontEndServices*) {}
     // Ends the whole process at once with the given status.
     [[noreturn]] virtual void exit_process(int status) = 0;
+
+private:
+    WakeSignal doorbell_;
 };
 
 }  // namespace quendrel

@@ -1,18 +1,22 @@
 #include "runtime/window/glut_window.h"
 
 #include "runtime/window/window_keys.h"
+#include "runtime/window/x11_fatal_errors.h"
 
 // GLEW first: it replaces the system GL header.
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
-
+#include <X11/Xatom.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -36,9 +40,9 @@ int modifiers() {
 void fatal_window_error(const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "The window failed: %s\n", text);
-    std::fflush(nullptr);
-    _exit(1);
+    char line[600];
+    std::snprintf(line, sizeof line, "The window failed: %s", text);
+    fatal_window_exit(line);
 }
 
 }  // namespace
@@ -47,9 +51,7 @@ void GlutWindow::run(int argc, char** argv) {
     glutInitErrorFunc(fatal_window_error);
     if (!open(argc, argv)) platform_.exit_process(1);
     register_callbacks();
-    glutMainLoop();
-    // Not reached: the frame thread ends the process.
-    for (;;) platform_.sleep_ms(100);
+    serve();
 }
 
 bool GlutWindow::display_available() {
@@ -89,23 +91,56 @@ bool GlutWindow::open(int& argc, char** argv) {
     presenter_.set_framebuffer_objects(framebuffer_objects_);
     presenter_.invalidate_gl_cache();
 
-    hook_.install(glXGetCurrentDisplay(), *this);
+    Display* display = glXGetCurrentDisplay();
+    hook_.install(display, *this);
+    // Which process the window belongs to, as window managers (and tools
+    // that find windows by process) read it.
+    const long pid = long(getpid());
+    XChangeProperty(display, glXGetCurrentDrawable(), XInternAtom(display, "_NET_WM_PID", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid),
+                    1);
+    // Presenting only what changed keeps the back buffer as drawn, which
+    // a copy of part of it to the front does and a swap does not.
+    const char* glx = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (glx && std::strstr(glx, "GLX_MESA_copy_sub_buffer"))
+        copy_sub_buffer_ = reinterpret_cast<decltype(copy_sub_buffer_)>(
+            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    bell_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (bell_fd_ < 0) {
+        std::fprintf(stderr, "The window cannot wait for frames: no event descriptor.\n");
+        return false;
+    }
+    presenter_.hang_bell(this);
+    state_.bell.hang(this);
     return true;
 }
 
 void GlutWindow::register_callbacks() {
     glutDisplayFuncUcall([](void* u) { self(u).presenter_.display_callback(self(u)); }, this);
-    glutTimerFuncUcall(
-        8, [](int, void* u) { self(u).refresh_timer_callback(); }, 0, this);
     glutKeyboardFuncUcall(
-        [](unsigned char c, int, int, void* u) { self(u).input_.key(c, true, modifiers()); }, this);
+        [](unsigned char c, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.key(c, true, modifiers());
+        },
+        this);
     glutKeyboardUpFuncUcall(
-        [](unsigned char c, int, int, void* u) { self(u).input_.key(c, false, modifiers()); },
+        [](unsigned char c, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.key(c, false, modifiers());
+        },
         this);
     glutSpecialFuncUcall(
-        [](int k, int, int, void* u) { self(u).input_.special_key(k, true); }, this);
+        [](int k, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.special_key(k, true);
+        },
+        this);
     glutSpecialUpFuncUcall(
-        [](int k, int, int, void* u) { self(u).input_.special_key(k, false); }, this);
+        [](int k, int, int, void* u) {
+            self(u).raw_keys_through_this_one();
+            self(u).input_.special_key(k, false);
+        },
+        this);
     glutMouseFuncUcall([](int button, int state, int x, int y,
                           void* u) { self(u).input_.mouse_button(button, state, x, y); },
                        this);
@@ -123,20 +158,69 @@ void GlutWindow::register_callbacks() {
                             this);
 }
 
-void GlutWindow::refresh_timer_callback() {
-    drain_raw_keys();
-    apply_title();
-    glutPostRedisplay();
-    // The classic callback sleeps 4 ms before re-arming; waiting those 4 ms
-    // in the timer instead keeps the same cadence with one wake-up instead
-    // of two, and leaves the main loop free for input meanwhile.
-    int interval = refresh_timer_interval(state_.refresh_rate()) + kRefreshSleepMs;
-    glutTimerFuncUcall(
-        unsigned(interval), [](int, void* u) { self(u).refresh_timer_callback(); }, 0, this);
+void GlutWindow::serve() {
+    Display* display = glXGetCurrentDisplay();
+    const int x_fd = ConnectionNumber(display);
+    uint32_t last_redisplay = platform_.clock_ms() - 1000;
+    for (;;) {
+        // Every X event that has arrived: keys, exposures (FreeGLUT calls
+        // the display callback for those itself), reshapes; then any
+        // redisplay posted below.
+        glutMainLoopEvent();
+        // Events Xlib has read but the library not yet reported: their raw
+        // keys are queued already and go out with their callbacks.
+        if (XEventsQueued(display, QueuedAlready) > 0) continue;
+        drain_raw_keys();
+        // The refresh timer's cycle: its interval and the 4 ms it sleeps.
+        const uint32_t cycle =
+            uint32_t(refresh_timer_interval(state_.refresh_rate()) + kRefreshSleepMs);
+        const bool ticking = presenter_.commands_active();
+        int timeout = -1;
+        if (ticking || presenter_.has_work() || state_.title_pending()) {
+            const uint32_t since = platform_.clock_ms() - last_redisplay;
+            if (since >= cycle) {
+                last_redisplay += since;
+                apply_title();
+                glutPostRedisplay();
+                continue;
+            }
+            timeout = int(cycle - since);
+        }
+        // Sends what is queued; events that came meanwhile go round again.
+        if (XPending(display) > 0) continue;
+        sleeping_.store(true);
+        // A ring before the flag was up found nobody asleep: look again.
+        if (timeout < 0 && (presenter_.has_work() || state_.title_pending())) {
+            sleeping_.store(false);
+            continue;
+        }
+        pollfd fds[2] = {{x_fd, POLLIN, 0}, {bell_fd_, POLLIN, 0}};
+        poll(fds, 2, timeout);
+        sleeping_.store(false);
+        if (fds[1].revents & POLLIN) {
+            uint64_t rings = 0;
+            (void)!read(bell_fd_, &rings, sizeof rings);
+        }
+    }
+}
+
+void GlutWindow::ring() {
+    if (!sleeping_.exchange(false)) return;
+    const uint64_t one = 1;
+    (void)!write(bell_fd_, &one, sizeof one);
 }
 
 void GlutWindow::drain_raw_keys() {
     hook_.drain_keys([this](const RawKey& k) { input_.raw_key(k.keysym, k.state, k.pressed); });
+}
+
+void GlutWindow::raw_keys_through_this_one() {
+    // Xlib queues a key's raw copy when it reads the event, before the
+    // library reports it, and may read several events at once: deliver the
+    // queue only as far as the first key the library reports, this one.
+    hook_.drain_keys_through(
+        [this](const RawKey& k) { input_.raw_key(k.keysym, k.state, k.pressed); },
+        [](const RawKey& k) { return window_library_reports_key(k.keysym); });
 }
 
 void GlutWindow::apply_title() {
@@ -148,5 +232,11 @@ void GlutWindow::reshape_window(int width, int height) { glutReshapeWindow(width
 void GlutWindow::full_screen() { glutFullScreen(); }
 void GlutWindow::post_redisplay() { glutPostRedisplay(); }
 void GlutWindow::swap_buffers() { glutSwapBuffers(); }
+
+void GlutWindow::present_region(const PixelRect& r) {
+    // GLX counts rows from the bottom.
+    copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), r.x1,
+                     state_.window_height - 1 - r.y2, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
+}
 
 }  // namespace quendrel

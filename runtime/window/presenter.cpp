@@ -21,6 +21,7 @@ void reserve_for(std::vector<float>& v, size_t more, size_t step) {
 }  // namespace
 
 void Presenter::invalidate_gl_cache() {
+    texture_serial_ = back_serial_ = 0;
     gl_mode_ = 0;
     destination_ = -1;
     bound_texture_ = -1;
@@ -29,11 +30,25 @@ void Presenter::invalidate_gl_cache() {
 
 // ---- the redraw ------------------------------------------------------------
 
+bool Presenter::has_work() const {
+    if (damaged_.load(std::memory_order_relaxed) || window_.force_redraw ||
+        window_.full_screen_request.load() != -1)
+        return true;
+    if (run_.user_pause.load() & 1) return false;
+    return ring_.latest_frame_serial.load() != presented_frame_serial_;
+}
+
 void Presenter::display_callback(WindowHost& host) {
     // A message box shown from in here may let a nested redisplay through.
     if (presenting_) return;
     presenting_ = true;
-    const FrameRing::Promotion promoted = ring_.promote_newest();
+    const bool exposed = damaged_.exchange(false, std::memory_order_relaxed);
+    // While paused the window keeps the last picture swapped in: no newer
+    // frame is taken, and a redraw the window asks for (an exposure, a
+    // reshape) draws that picture again. Read once, so that whatever is
+    // drawn below is also swapped in.
+    const bool paused = run_.user_pause.load() & 1;
+    const FrameRing::Promotion promoted = paused ? ring_.keep_shown() : ring_.promote_newest();
     const int next = promoted.next;
     if (next < 0) {
         presenting_ = false;
@@ -41,18 +56,24 @@ void Presenter::display_callback(WindowHost& host) {
     }
     const bool new_frame = next != promoted.shown;
     const int64_t latest = ring_.latest_frame_serial.load();
-    const bool nothing_asked = window_.full_screen_request.load() == -1 && !window_.force_redraw;
+    const bool nothing_asked =
+        window_.full_screen_request.load() == -1 && !window_.force_redraw && !exposed;
+    if (paused && nothing_asked) {
+        presenting_ = false;
+        return;
+    }
     // A build attempt that was discarded is new only for hardware-image
     // commands; with none queued and none drawn last time the picture would
     // come out the same, and redrawing it 30 times a second costs a
     // software renderer a good part of a core.
-    if (!new_frame && nothing_asked && presented_frame_serial_ != latest &&
+    if (!paused && !new_frame && nothing_asked && presented_frame_serial_ != latest &&
         commands_.first() == 0 && !commands_drawn_)
         presented_frame_serial_ = latest;
     if (presented_frame_serial_ == latest && !new_frame && nothing_asked) {
         presenting_ = false;
         return;
     }
+    const bool commands_were_active = commands_active();
     commands_drawn_ = false;
     const SoftwareFrame& frame = ring_.frame(next);
     const int32_t fw = frame.width, fh = frame.height;
@@ -67,6 +88,39 @@ void Presenter::display_callback(WindowHost& host) {
     const int software = order_.software_layer_position.load();
     const int hardware = order_.hardware_layer_position.load();
     const int hardware1 = order_.hardware_layer1_position.load();
+    // A frame built on the picture the back buffer holds, drawn the same
+    // way, changes only its band of rows: that band alone is drawn and
+    // shown. Anything else (damage, a reshape, another size or place,
+    // hardware images) draws the whole window.
+    const int64_t serial = frame.serial();
+    const bool band = new_frame && nothing_asked && host.presents_regions() && software > 0 &&
+                      !commands_were_active && commands_.first() == 0 && frame.base_serial != 0 &&
+                      frame.base_serial == back_serial_ && texture_serial_ == back_serial_ &&
+                      presentation_ == back_presentation_;
+    PixelRect region{0, 0, window_.window_width - 1, window_.window_height - 1};
+    if (band) {
+        if (frame.changed_top >= frame.changed_bottom) {
+            // The same picture: nothing to draw or show.
+            texture_serial_ = back_serial_ = serial;
+            presented_frame_serial_ = latest;
+            if (!dump_path_.empty()) dump_shown_frame(frame);
+            presenting_ = false;
+            return;
+        }
+        region = map_frame_rect(presentation_, 0, frame.changed_top, fw - 1,
+                                frame.changed_bottom - 1);
+        // A smoothed picture blends each window pixel with its neighbour
+        // rows: take in what the changed texels reach.
+        const int32_t margin = presentation_.smooth ? int32_t(presentation_.scale_y) + 2 : 0;
+        region.y1 = std::max(region.y1 - margin, 0);
+        region.y2 = std::min(region.y2 + margin, window_.window_height - 1);
+        region.x1 = std::max(region.x1, 0);
+        region.x2 = std::min(region.x2, window_.window_width - 1);
+        flush_quads();
+        glScissor(region.x1, window_.window_height - 1 - region.y2, region.x2 - region.x1 + 1,
+                  region.y2 - region.y1 + 1);
+        glEnable(GL_SCISSOR_TEST);
+    }
     bool first_hardware_layer = true;
     for (int p = 0; p <= 5; ++p) {
         if (p == 0) {
@@ -76,7 +130,11 @@ void Presenter::display_callback(WindowHost& host) {
         if (p != 0 && p == software) {
             bool current = software_frame_image_ && !new_frame;
             if (software_frame_image_ && new_frame) {
-                current = update_in_place(software_frame_image_, frame);
+                // Only the changed rows when the texture holds the base.
+                const bool rows = frame.base_serial != 0 && frame.base_serial == texture_serial_;
+                current = update_in_place(software_frame_image_, frame,
+                                          rows ? frame.changed_top : 0,
+                                          rows ? frame.changed_bottom : fh);
                 if (!current) {
                     free_hardware_img(software_frame_image_);
                     software_frame_image_ = 0;
@@ -84,6 +142,7 @@ void Presenter::display_callback(WindowHost& host) {
             }
             if (!current)
                 software_frame_image_ = create_hardware_image(fw, fh, frame.pixels.get(), 0);
+            texture_serial_ = software_frame_image_ ? serial : 0;
             HardwareImage* image = hardware_image(software_frame_image_);
             if (!software_frame_image_) {
                 boxes_.alert_box("Invalid software_screen_hardware_frame!!");
@@ -103,12 +162,18 @@ void Presenter::display_callback(WindowHost& host) {
         }
         if (p == 5 && presentation_.letterbox_kind != 0) draw_letterbox();
     }
-    presented_frame_serial_ = latest;
-    // While paused the window keeps showing the last picture swapped in.
-    if (!(run_.user_pause.load() & 1)) {
-        host.swap_buffers();
-        if (!dump_path_.empty()) dump_shown_frame(frame);
+    if (band) {
+        flush_quads();
+        glDisable(GL_SCISSOR_TEST);
     }
+    if (!paused) presented_frame_serial_ = latest;
+    if (host.presents_regions())
+        host.present_region(region);
+    else
+        host.swap_buffers();
+    back_serial_ = software > 0 ? serial : 0;
+    back_presentation_ = presentation_;
+    if (!dump_path_.empty()) dump_shown_frame(frame);
     presenting_ = false;
 }
 
@@ -190,9 +255,11 @@ int64_t Presenter::create_hardware_image(int32_t width, int32_t height, const ui
     return handle;
 }
 
-bool Presenter::update_in_place(int64_t handle, const SoftwareFrame& frame) {
+bool Presenter::update_in_place(int64_t handle, const SoftwareFrame& frame, int32_t top,
+                                int32_t bottom) {
     // A frame of the same size replaces the texture's texels: no new
-    // texture to allocate 30 times a second while the reader redraws.
+    // texture to allocate 30 times a second while the reader redraws; and
+    // of those only the rows that changed.
     HardwareImage* image = hardware_image(handle);
     if (!image || !image->texture || image->texture_mode != 0 || image->width != frame.width ||
         image->height != frame.height)
@@ -202,8 +269,9 @@ bool Presenter::update_in_place(int64_t handle, const SoftwareFrame& frame) {
     }
     glBindTexture(GL_TEXTURE_2D, image->texture);
     bound_texture_ = -1;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE,
-                    frame.pixels.get());
+    if (top < bottom)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, frame.width, bottom - top, GL_BGRA,
+                        GL_UNSIGNED_BYTE, frame.pixels.get() + size_t(top) * size_t(frame.width));
     return glGetError() == GL_NO_ERROR;
 }
 

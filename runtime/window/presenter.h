@@ -2,7 +2,9 @@
 //
 // A redisplay takes the newest Ready frame (or keeps the Shown one), and
 // draws only when something is new: a frame, a build attempt, a
-// full-screen request or a reshape. The frame becomes a texture once per
+// full-screen request, a reshape, or damage to the window's picture (an
+// exposure, a move, a map), which the window system reports and which
+// only a redraw of the whole picture mends. The frame becomes a texture once per
 // new frame, drawn at the place and scale the window policy and the
 // presentation rules give, followed by the hardware-image layers and the
 // letterbox bars; then the buffers are swapped unless the run is paused.
@@ -12,6 +14,7 @@
 // Everything here runs on the main thread with the window's context.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +50,24 @@ public:
     void set_framebuffer_objects(bool available) { fbo_available_ = available; }
 
     void display_callback(WindowHost& host);
+
+    // The window system lost some of the picture; the next redisplay draws
+    // it all again. Only an atomic store: callable from inside Xlib.
+    void picture_damaged() { damaged_.store(true, std::memory_order_relaxed); }
+
+    // Whether a redisplay now would find something to do: a frame or build
+    // attempt not yet seen (unless paused), damage, a reshape, a
+    // full-screen request.
+    bool has_work() const;
+    // While hardware-image commands are queued, or were drawn last time,
+    // every build attempt may change the picture, and none of them rings:
+    // the window looks at every refresh cycle.
+    bool commands_active() const { return commands_.first() != 0 || commands_drawn_; }
+    // Hangs the bell the ring and the command list ring.
+    void hang_bell(FrontEndBell* bell) {
+        ring_.ready_bell.hang(bell);
+        commands_.bell.hang(bell);
+    }
 
     int64_t create_hardware_image(int32_t width, int32_t height, const uint32_t* pixels,
                                   uint32_t flags);
@@ -91,7 +112,8 @@ private:
     void run_commands(int layer_position, bool first_layer);
     void execute(const HardwareCommand& c, bool to_window, bool to_images);
     void dump_shown_frame(const SoftwareFrame& frame);
-    bool update_in_place(int64_t handle, const SoftwareFrame& frame);
+    // Rows [top, bottom) of the frame into the software screen's texture.
+    bool update_in_place(int64_t handle, const SoftwareFrame& frame, int32_t top, int32_t bottom);
 
     FrameRing& ring_;
     DisplayOrder& order_;
@@ -102,6 +124,7 @@ private:
     HardwareCommandList& commands_;
 
     bool presenting_ = false;
+    std::atomic<bool> damaged_{false};
     bool fbo_available_ = false;
     int refused_uploads_ = 0;
     Presentation presentation_;
@@ -109,6 +132,10 @@ private:
     int64_t presented_frame_serial_ = 0;
     bool commands_drawn_ = false;  // the last redraw ran hardware-image commands
     int64_t software_frame_image_ = 0;
+    // The frame whose pixels the software screen's texture holds, and the
+    // one the back buffer shows whole, drawn with back_presentation_.
+    int64_t texture_serial_ = 0, back_serial_ = 0;
+    Presentation back_presentation_;
     int64_t bar_image_ = 0;
 
     std::string dump_path_;

@@ -13,6 +13,12 @@ constexpr uint32_t kBreakKeysym = 0xFF6B;
 constexpr uint32_t kControlMask = 1u << 2;
 }  // namespace
 
+void WindowInput::append_mouse(const MouseEvent& event, bool ring) {
+    mouse_.append(event);
+    // Movement comes in floods and a waiting program looks often enough.
+    if (ring && doorbell_) doorbell_->ring_doorbell();
+}
+
 void WindowInput::mouse_button(int button, int state, int x, int y) {
     // The library counts buttons from 0; the runtime from 1.
     if (button < 0 || button > 15) return;
@@ -23,17 +29,17 @@ void WindowInput::mouse_button(int button, int state, int x, int y) {
         buttons_ = uint16_t(buttons_ & ~bit);
     else
         return;
-    mouse_.append({x, y, buttons_, 0, 0});
+    append_mouse({x, y, buttons_, 0, 0});
 }
 
 void WindowInput::mouse_wheel(int, int direction, int x, int y) {
     if (direction == 0) return;
     const uint16_t bit = direction > 0 ? 1u << 3 : 1u << 4;  // buttons 4 and 5
-    mouse_.append({x, y, uint16_t(buttons_ | bit), 0, 0});
-    mouse_.append({x, y, buttons_, 0, 0});
+    append_mouse({x, y, uint16_t(buttons_ | bit), 0, 0});
+    append_mouse({x, y, buttons_, 0, 0});
 }
 
-void WindowInput::mouse_motion(int x, int y) { mouse_.append({x, y, buttons_, 0, 0}); }
+void WindowInput::mouse_motion(int x, int y) { append_mouse({x, y, buttons_, 0, 0}, false); }
 
 void WindowInput::key(int character, bool pressed, int modifiers) {
     if (KeyEvents* k = key_events()) window_character_key(*k, character, pressed, modifiers);
@@ -61,6 +67,7 @@ int32_t WindowInput::window_event_hook(int32_t kind, int32_t a, int32_t b) {
     switch (kind) {
         case 1:
             run_.exit_requests.fetch_or(1);
+            if (doorbell_) doorbell_->ring_doorbell();
             return 0;
         case 2: {
             if (a != kPauseCode && a != kBreakCode) return -1;
@@ -73,7 +80,7 @@ int32_t WindowInput::window_event_hook(int32_t kind, int32_t a, int32_t b) {
             return 0;
         }
         case 3:
-            if (a != 0 || b != 0) mouse_.append({a, b, buttons_, 1, 0});
+            if (a != 0 || b != 0) append_mouse({a, b, buttons_, 1, 0}, false);
             return 0;
         default:
             return -1;

@@ -12,12 +12,17 @@
 #include "runtime/console/key_events.h"
 #include "runtime/console/mouse_ring.h"
 #include "runtime/kernel/run_state.h"
+#include "runtime/platform/platform.h"
 
 namespace quendrel {
 
 class WindowInput {
 public:
-    WindowInput(RunState& run, MouseRing& mouse) : run_(run), mouse_(mouse) {}
+    // `doorbell`, when given, is rung for every mouse button and wheel
+    // event and every close request, which a waiting program thread may be
+    // waiting for.
+    WindowInput(RunState& run, MouseRing& mouse, Platform* doorbell = nullptr)
+        : run_(run), mouse_(mouse), doorbell_(doorbell) {}
 
     void set_key_events(KeyEvents* keys) { keys_.store(keys, std::memory_order_release); }
     KeyEvents* key_events() const { return keys_.load(std::memory_order_acquire); }
@@ -40,8 +45,11 @@ public:
     uint16_t button_mask() const { return buttons_; }
 
 private:
+    void append_mouse(const MouseEvent& event, bool ring = true);
+
     RunState& run_;
     MouseRing& mouse_;
+    Platform* doorbell_;
     std::atomic<KeyEvents*> keys_{nullptr};
     uint16_t buttons_ = 0;
     int32_t pause_code_ = 0;  // what the last Pause press reported

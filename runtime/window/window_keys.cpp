@@ -100,6 +100,25 @@ void window_special_key(KeyEvents& keys, int key, bool pressed) {
         keys.key_up(code);
 }
 
+bool window_library_reports_key(uint32_t keysym) {
+    if (keysym >= 0x20 && keysym <= 0xFF) return true;  // Latin-1 text
+    if (keysym >= XK_F1 && keysym <= XK_F12) return true;
+    if (keysym >= XK_KP_Space && keysym <= XK_KP_9)
+        return keysym != XK_KP_Begin && keysym != XK_KP_Delete;
+    switch (keysym) {
+        case XK_BackSpace: case XK_Tab: case XK_Linefeed: case XK_Return:
+        case XK_Escape: case XK_Delete:
+        case XK_Left: case XK_Up: case XK_Right: case XK_Down:
+        case XK_Prior: case XK_Next: case XK_Home: case XK_End: case XK_Insert:
+        case XK_Num_Lock:
+        case XK_Shift_L: case XK_Shift_R: case XK_Control_L: case XK_Control_R:
+        case XK_Alt_L: case XK_Alt_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void window_raw_key(KeyEvents& keys, uint32_t keysym, uint32_t x_state, bool pressed) {
     int32_t code = raw_key_code(keysym, x_state);
     if (code == 0) return;

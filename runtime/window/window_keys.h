@@ -27,5 +27,8 @@ void window_special_key(KeyEvents& keys, int key, bool pressed);
 // One raw X key event (keysym after the event's modifiers, X state mask).
 // Acts only on the keys the library does not report itself.
 void window_raw_key(KeyEvents& keys, uint32_t keysym, uint32_t x_state, bool pressed);
+// Whether the library calls a key callback for an X key event with this
+// keysym: keys that give text, and the keys it numbers itself.
+bool window_library_reports_key(uint32_t keysym);
 
 }  // namespace quendrel

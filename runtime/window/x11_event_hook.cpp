@@ -21,6 +21,9 @@ struct HookSlot {
     WireToEvent previous[LASTEvent] = {};
 };
 constexpr int kSlots = 4;
+
+constexpr int kHookedTypes[] = {ClientMessage, KeyPress,      KeyRelease,      Expose,
+                                MapNotify,     ConfigureNotify, VisibilityNotify};
 HookSlot g_slots[kSlots];
 
 HookSlot* slot_of(Display* display) {
@@ -38,9 +41,17 @@ Bool wire_to_event(Display* display, XEvent* event, xEvent* wire) {
     Bool keep = slot->previous[type](display, event, wire);
     X11EventHook* hook = slot->hook.load(std::memory_order_acquire);
     if (!keep || !hook) return keep;
-    if (type == ClientMessage) return hook->on_client_message(event) ? False : keep;
-    hook->on_key(event->xkey.keycode, event->xkey.state, type == KeyPress);
-    return keep;
+    switch (type) {
+        case ClientMessage:
+            return hook->on_client_message(event) ? False : keep;
+        case KeyPress:
+        case KeyRelease:
+            hook->on_key(event->xkey.keycode, event->xkey.state, type == KeyPress);
+            return keep;
+        default:
+            hook->on_damage();
+            return keep;
+    }
 }
 
 }  // namespace
@@ -55,7 +66,7 @@ bool X11EventHook::install(Display* display, X11HookSink& sink) {
     sink_ = &sink;
     slot->hook.store(this, std::memory_order_release);
     slot->display.store(display, std::memory_order_release);
-    for (int type : {ClientMessage, KeyPress, KeyRelease})
+    for (int type : kHookedTypes)
         slot->previous[type] = XESetWireToEvent(display, type, wire_to_event);
     return true;
 }
@@ -63,7 +74,7 @@ bool X11EventHook::install(Display* display, X11HookSink& sink) {
 void X11EventHook::uninstall() {
     if (!display_) return;
     if (HookSlot* slot = slot_of(display_)) {
-        for (int type : {ClientMessage, KeyPress, KeyRelease}) {
+        for (int type : kHookedTypes) {
             XESetWireToEvent(display_, type, slot->previous[type]);
             slot->previous[type] = nullptr;
         }
@@ -81,6 +92,8 @@ int X11EventHook::on_client_message(void* e) {
     sink_->close_requested();
     return 1;
 }
+
+void X11EventHook::on_damage() { sink_->picture_damaged(); }
 
 void X11EventHook::on_key(uint32_t keycode, uint32_t state, bool pressed) {
     // One producer (the thread reading the display) and one consumer.

@@ -4,7 +4,9 @@
 //  - the window manager's WM_DELETE_WINDOW message is swallowed, so the
 //    library does not destroy the window, and reported as a close request;
 //  - every key press and release is copied into a queue, so that keys the
-//    library ignores (Pause, Scroll Lock, ...) still reach the runtime.
+//    library ignores (Pause, Scroll Lock, ...) still reach the runtime;
+//  - exposures, maps, moves and visibility changes are reported as damage
+//    to the picture, which without a compositor only a redraw mends.
 //
 // Xlib calls the hook with the display locked: it makes no Xlib call of its
 // own (atoms are looked up at installation) and only sets atomics and
@@ -25,6 +27,7 @@ public:
     virtual ~X11HookSink() = default;
     // Called inside Xlib: may only touch atomics.
     virtual void close_requested() = 0;
+    virtual void picture_damaged() = 0;
 };
 
 struct RawKey {
@@ -58,6 +61,19 @@ public:
         }
         return n;
     }
+    // The same, but stops after the first key for which `last` is true.
+    template <typename F, typename L>
+    int drain_keys_through(F&& take, L&& last) {
+        int n = 0;
+        Queued q;
+        while (pop(q)) {
+            const RawKey key{keysym_of(q), q.state, q.pressed};
+            take(key);
+            ++n;
+            if (last(key)) break;
+        }
+        return n;
+    }
     uint32_t dropped_keys() const { return dropped_.load(); }
 
     // Xlib's side; public only for the C callback.
@@ -67,6 +83,7 @@ public:
     };
     int on_client_message(void* event);
     void on_key(uint32_t keycode, uint32_t state, bool pressed);
+    void on_damage();
 
 private:
     bool pop(Queued& out);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "key_fixture.h"
+#include "runtime/platform/host_platform.h"
 
 namespace quendrel {
 namespace {
@@ -436,6 +437,65 @@ TEST_F(KeyTest, EmptyPollsTurnIntoShortSleepsAndAWaitingKeyReturnsAtOnce) {
         uint32_t t = platform.clock_ms();
         poll();
         ASSERT_EQ(platform.clock_ms(), t);
+    }
+}
+
+TEST_F(KeyTest, ALongRunOfEmptyPollsWaitsForTheDoorbellButNotWhileAnEventWaits) {
+    platform.sleeps_advance_clock = true;
+    for (uint32_t i = 0; i < KeyLayer::kBusyPolls + KeyLayer::kShortSleepPolls; ++i) poll();
+    uint32_t before = platform.clock_ms();
+    poll();
+    EXPECT_EQ(platform.clock_ms(), before + KeyLayer::kIdleWaitMs) << "a long wait";
+    poll();
+    EXPECT_EQ(platform.clock_ms(), before + 2 * KeyLayer::kIdleWaitMs) << "the run goes on";
+
+    // The program must reach its checkpoint: no wait while an event waits.
+    run.pending_event.store(1);
+    before = platform.clock_ms();
+    poll();
+    EXPECT_EQ(platform.clock_ms(), before);
+    run.pending_event.store(0);
+    // Nor while a key waits in the buffer.
+    keys.key_down('z');
+    before = platform.clock_ms();
+    EXPECT_TRUE(keys.wait_for_key(1000));
+    EXPECT_EQ(platform.clock_ms(), before);
+    EXPECT_EQ(poll(), "z");
+}
+
+// The doorbell on the real clock: what a waiting program may wait for
+// rings it, and the ring ends a wait far longer than any deadline here.
+TEST(KeyDoorbellTest, KeysAndEventsRingTheDoorbellAndEndAWaitAtOnce) {
+    struct Case {
+        const char* what;
+        void (*before)(KeyLayer&);  // set-up that rings before the wait
+        void (*cause)(KeyLayer&, RuntimeErrors&);
+    };
+    const Case cases[] = {
+        {"a key pressed", [](KeyLayer&) {}, [](KeyLayer& k, RuntimeErrors&) { k.key_down('a'); }},
+        {"a key released", [](KeyLayer& k) { k.key_down('a'); },
+         [](KeyLayer& k, RuntimeErrors&) { k.key_up('a'); }},
+        {"Pause", [](KeyLayer&) {}, [](KeyLayer& k, RuntimeErrors&) { k.key_down(kKeyPause); }},
+        {"Ctrl+Break", [](KeyLayer&) {},
+         [](KeyLayer& k, RuntimeErrors&) { k.key_down(kKeyBreak); }},
+        {"a runtime error", [](KeyLayer&) {}, [](KeyLayer&, RuntimeErrors& e) { e.raise_error(5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostPlatform host;
+        RunState run;
+        RuntimeErrors errors{run, host};
+        EmulatedMemory memory;
+        StringHeap strings{errors, memory};
+        KeyTrapTable traps{errors, strings};
+        KeyLayer keys{errors, host, memory, strings, traps};
+        keys.start_up(LockKeyStates{});
+        c.before(keys);
+        const uint32_t seen = host.doorbell_count();
+        auto waiting = std::async(std::launch::async, [&] { host.wait_doorbell(seen, 60000); });
+        EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+        c.cause(keys, errors);
+        EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "display/frame_fixture.h"
@@ -50,6 +51,45 @@ TEST_F(FrameBuilderTest, OneCharacterRedrawsOnlyItsCell) {
         }
     EXPECT_GT(changed_inside, 10);
     EXPECT_EQ(cell_pixels_not(after, 5, 10, kBlack), changed_inside);
+}
+
+// Each frame built on the one before names it and the rows where the two
+// differ, and copies from it only the rows the buffer it reuses lacks;
+// whichever frames the presenter takes or skips, every picture equals the
+// page drawn whole.
+TEST_F(FrameBuilderTest, IncrementalFramesNameTheirBaseAndChangedRowsAndEqualAWholeDrawing) {
+    ASSERT_TRUE(build());
+    newest();
+    struct Step {
+        int row;          // where one character is printed, 1-based
+        bool presented;   // the presenter takes the frame before the next build
+    };
+    const Step steps[] = {{3, true},  {20, false}, {20, false}, {7, true},  {25, false},
+                          {1, false}, {12, true},  {12, true},  {4, false}, {18, false},
+                          {9, false}, {2, true},   {24, false}, {6, true}};
+    int column = 1, cursor_row = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.row);
+        const int64_t before = newest_serial();
+        at(step.row, column++);
+        print("#", false);
+        ASSERT_TRUE(build());
+        const SoftwareFrame& f = ring.frame(ring.most_recent_picture());
+        EXPECT_EQ(f.base_serial, before);
+        // The character's row and the rows the cursor left and reached.
+        EXPECT_EQ(f.changed_top, (std::min(cursor_row, step.row) - 1) * 16);
+        EXPECT_EQ(f.changed_bottom, std::max(cursor_row, step.row) * 16);
+        cursor_row = step.row;
+        // The same page drawn whole by a builder that has seen nothing.
+        FrameRing whole_ring;
+        FrameBuilder whole{screen, tables, display, whole_ring, order, boxes, platform};
+        whole.build_frame();
+        const int w = whole_ring.most_recent_picture();
+        ASSERT_GE(w, 0);
+        EXPECT_EQ(whole_ring.frame(w).base_serial, 0);
+        EXPECT_EQ(latest_picture(), picture_of(whole_ring.frame(w)));
+        if (step.presented) newest();
+    }
 }
 
 TEST_F(FrameBuilderTest, UnchangedPageIsDiscardedButStillAdvancesTheSerial) {
@@ -246,8 +286,29 @@ TEST_F(FrameBuilderTest, PauseRequestIsAcknowledgedAndNothingIsRead) {
 TEST_F(FrameBuilderTest, SwitchToManualFinishesEvenWhilePaused) {
     display.pause_state.store(2);
     display.display_mode.store(-1);
+    const uint32_t doorbell = platform.doorbell_count();
     builder.build_frame();
     EXPECT_EQ(display.display_mode.load(), 0);
+    EXPECT_NE(platform.doorbell_count(), doorbell) << "the waiting program thread is woken";
+}
+
+// The front-end sleeps until a frame is Ready; attempts that build nothing
+// leave it asleep.
+TEST_F(FrameBuilderTest, OnlyACompletedFrameRingsTheFrontEndsBell) {
+    struct CountingBell : FrontEndBell {
+        void ring() override { ++rings; }
+        int rings = 0;
+    } bell;
+    ring.ready_bell.hang(&bell);
+    ASSERT_TRUE(build());
+    EXPECT_EQ(bell.rings, 1);
+    EXPECT_FALSE(build());
+    EXPECT_EQ(bell.rings, 1);
+    at(2, 2);
+    print("x", false);
+    ASSERT_TRUE(build());
+    EXPECT_EQ(bell.rings, 2);
+    ring.ready_bell.hang(nullptr);
 }
 
 class FrameRingTest : public ::testing::Test {

@@ -44,9 +44,11 @@ protected:
     // The newest picture, left to the presenter.
     Picture latest_picture() const { return picture(ring.most_recent_picture()); }
     Picture picture(int index) const {
+        if (index < 0) return {};
+        return picture_of(ring.frame(index));
+    }
+    static Picture picture_of(const SoftwareFrame& f) {
         Picture pic;
-        if (index < 0) return pic;
-        const SoftwareFrame& f = ring.frame(index);
         pic.width = f.width;
         pic.height = f.height;
         pic.pixels.assign(f.pixels.get(), f.pixels.get() + size_t(f.width) * size_t(f.height));

@@ -14,6 +14,13 @@ void TestPlatform::sleep_ms(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(real ? real : 1));
 }
 
+void TestPlatform::wait_doorbell(uint32_t seen, uint32_t ms) {
+    if (doorbell_count() != seen) return;
+    if (sleeps_advance_clock) clock_ += ms;
+    uint32_t real = ms < real_sleep_cap_ms ? ms : real_sleep_cap_ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(real ? real : 1));
+}
+
 void TestPlatform::yield() { std::this_thread::yield(); }
 
 bool TestPlatform::calendar_time(int64_t& seconds) {

@@ -25,6 +25,10 @@ public:
     // moves by the asked length only when sleeps_advance_clock is set.
     void sleep_ms(uint32_t ms) override;
     void yield() override;
+    // A wait on the test clock: like a sleep (the clock moves by ms when
+    // sleeps advance it, the real wait is short), but no wait at all once
+    // the doorbell has rung. Not a sleep: RecordingPlatforms see none.
+    void wait_doorbell(uint32_t seen, uint32_t ms) override;
     bool calendar_time(int64_t& seconds) override;
     bool local_time(int64_t seconds, LocalTime& out) override;
     std::string executable_path() override { return executable; }

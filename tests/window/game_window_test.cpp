@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -119,6 +120,24 @@ Rows main_screen_with_east_exit() {
     return r;
 }
 
+// Empty when the pictures are the same; otherwise how many pixels differ
+// and the rectangle around them.
+std::string difference(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& shown) {
+    int count = 0, x1 = kWidth, y1 = kHeight, x2 = -1, y2 = -1;
+    for (size_t i = 0; i < frame.size(); ++i) {
+        if ((frame[i] & 0xFFFFFF) == shown[i]) continue;
+        ++count;
+        const int x = int(i % kWidth), y = int(i / kWidth);
+        x1 = std::min(x1, x);
+        x2 = std::max(x2, x);
+        y1 = std::min(y1, y);
+        y2 = std::max(y2, y);
+    }
+    if (count == 0) return {};
+    return std::to_string(count) + " pixels differ in (" + std::to_string(x1) + ", " +
+           std::to_string(y1) + ") - (" + std::to_string(x2) + ", " + std::to_string(y2) + ")";
+}
+
 class GameWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,7 +160,7 @@ protected:
         newest = 0;
         game = std::make_unique<Process>(QUENDREL_GAME,
                                          std::vector<std::string>{"QUENDREL_SHOWN_FRAMES=" + dump});
-        window = display.wait_for_window("Untitled", 20000);
+        window = display.wait_for_window("Untitled", 20000, game->pid());
         if (!window) return false;
         display.place_and_focus(window);
         return true;
@@ -165,6 +184,7 @@ protected:
                          uint32_t foreground = kDarkGrey, uint32_t background = kBlack,
                          int timeout_ms = 20000) {
         last_seen.clear();
+        mismatch.clear();
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < end) {
             Screenshot shot = display.screenshot(window);
@@ -175,10 +195,11 @@ protected:
                     const std::string path = dump + "." + std::to_string(k);
                     const std::vector<uint32_t> frame = read_frame_dump(path, w, h);
                     if (w != kWidth || h != kHeight) continue;
-                    bool same = true;
-                    for (size_t i = 0; i < frame.size() && same; ++i)
-                        same = (frame[i] & 0xFFFFFF) == shot.rgb[i];
-                    if (!same) continue;
+                    const std::string differ = difference(frame, shot.rgb);
+                    if (!differ.empty()) {
+                        if (k == n) mismatch = "frame " + std::to_string(n) + ": " + differ;
+                        continue;
+                    }
                     last_seen = read_text(frame, foreground, background);
                     if (check(last_seen)) {
                         text = last_seen;
@@ -186,13 +207,17 @@ protected:
                     }
                     break;
                 }
+            } else {
+                mismatch = "window of " + std::to_string(shot.width) + " x " +
+                           std::to_string(shot.height);
             }
             sleep_ms(20);
         }
+        if (newest_shown() == 0) mismatch += "; no frame was shown";
         return false;
     }
     std::string last_screen() const {
-        std::string seen = "the last screen shown:\n";
+        std::string seen = mismatch + "\nthe last screen shown:\n";
         for (const std::string& row : last_seen) seen += "|" + row + "|\n";
         return seen;
     }
@@ -294,6 +319,7 @@ protected:
     Window window = 0;
     int runs = 0, newest = 0;
     Rows last_seen;  // the last screen wait_for_screen read
+    std::string mismatch;  // why the last screenshot matched no frame shown
 };
 
 TEST_F(GameWindowTest, TheSolvedPathEndsAtTheClosingPromptAndAKeyEndsTheRun) {

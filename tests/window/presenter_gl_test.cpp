@@ -67,6 +67,34 @@ public:
     Picture drawn;
 };
 
+// A host that shows parts of the back buffer and never swaps it: records
+// each region and the whole back buffer as it stands then.
+class RegionHost : public RecordingHost {
+public:
+    bool presents_regions() const override { return true; }
+    void present_region(const PixelRect& region) override {
+        regions.push_back(region);
+        swap_buffers_read_only();
+    }
+    void swap_buffers() override { ADD_FAILURE() << "a region host is never swapped"; }
+    std::vector<PixelRect> regions;
+
+private:
+    void swap_buffers_read_only() {
+        drawn.width = glutGet(GLUT_WINDOW_WIDTH);
+        drawn.height = glutGet(GLUT_WINDOW_HEIGHT);
+        std::vector<uint32_t> rows(size_t(drawn.width) * size_t(drawn.height));
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, drawn.width, drawn.height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        drawn.pixels.assign(rows.size(), 0);
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x)
+                drawn.pixels[size_t(y) * size_t(drawn.width) + size_t(x)] =
+                    rows[size_t(drawn.height - 1 - y) * size_t(drawn.width) + size_t(x)] & 0xFFFFFF;
+    }
+};
+
 class X11PresenterTest : public FrameTest {
 protected:
     void SetUp() override {
@@ -160,6 +188,76 @@ TEST_F(X11PresenterTest, RedrawsOnlyWhenSomethingIsNew) {
     run.user_pause.store(1);
     present();
     EXPECT_EQ(host.swaps, 3);
+}
+
+TEST_F(X11PresenterTest, DamageRedrawsTheShownPictureAndAPauseKeepsTheOneSwappedIn) {
+    write_demo_page(page(0));
+    ASSERT_TRUE(build());
+    const Picture first = latest_picture();
+    present();
+    present();
+    ASSERT_EQ(host.swaps, 1);
+    presenter.picture_damaged();
+    present();
+    EXPECT_EQ(host.swaps, 2) << "damage alone: the picture drawn again";
+    EXPECT_EQ(host.drawn.pixels, rgb(first));
+    present();
+    EXPECT_EQ(host.swaps, 2) << "and only once";
+
+    at(2, 2);
+    print("later", false);
+    ASSERT_TRUE(build());
+    const Picture second = latest_picture();
+    run.user_pause.store(1);
+    present();
+    EXPECT_EQ(host.swaps, 2);
+    presenter.picture_damaged();
+    present();
+    EXPECT_EQ(host.swaps, 3) << "mended while paused";
+    EXPECT_EQ(host.drawn.pixels, rgb(first)) << "with the picture swapped in before the pause";
+    run.user_pause.store(0);
+    present();
+    EXPECT_EQ(host.swaps, 4);
+    EXPECT_EQ(host.drawn.pixels, rgb(second)) << "the frame made during the pause, once it ends";
+}
+
+TEST_F(X11PresenterTest, AFrameBuiltOnTheShownOneIsDrawnAndShownOnlyInItsChangedRows) {
+    RegionHost regions;
+    const PixelRect whole{0, 0, 639, 399};
+    write_demo_page(page(0));
+    ASSERT_TRUE(build());
+    presenter.display_callback(regions);
+    ASSERT_EQ(regions.regions.size(), 1u);
+    EXPECT_EQ(regions.regions.back(), whole);
+
+    at(9, 30);
+    print("band", false);
+    ASSERT_TRUE(build());
+    const SoftwareFrame& f = ring.frame(ring.most_recent_picture());
+    ASSERT_LT(f.changed_bottom - f.changed_top, 400);
+    const PixelRect band{0, f.changed_top, 639, f.changed_bottom - 1};
+    const Picture second = latest_picture();
+    presenter.display_callback(regions);
+    ASSERT_EQ(regions.regions.size(), 2u);
+    EXPECT_EQ(regions.regions.back(), band);
+    EXPECT_EQ(regions.drawn.pixels, rgb(second)) << "the back buffer holds the whole new picture";
+
+    presenter.picture_damaged();
+    presenter.display_callback(regions);
+    EXPECT_EQ(regions.regions.back(), whole) << "damage shows everything";
+
+    // A frame built on one the presenter never took: drawn whole.
+    at(2, 2);
+    print("skipped", false);
+    ASSERT_TRUE(build());
+    at(3, 3);
+    print("taken", false);
+    ASSERT_TRUE(build());
+    const Picture fourth = latest_picture();
+    presenter.display_callback(regions);
+    ASSERT_EQ(regions.regions.size(), 4u);
+    EXPECT_EQ(regions.regions.back(), whole);
+    EXPECT_EQ(regions.drawn.pixels, rgb(fourth));
 }
 
 TEST_F(X11PresenterTest, NewFrameReplacesTheTexture) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_platform.h"
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,33 @@ protected:
     WindowInput input{run, ring};
     RecordingKeys keys;
 };
+
+// A waiting program may wait for a close request or a click; movement
+// comes too often to wake it for each step.
+TEST(WindowInputDoorbellTest, CloseRequestsAndButtonsRingTheDoorbellMovementDoesNot) {
+    struct Case {
+        const char* what;
+        void (*cause)(WindowInput&);
+        bool rings;
+    };
+    const Case cases[] = {
+        {"close request", [](WindowInput& i) { i.window_event_hook(1, 0, 0); }, true},
+        {"button", [](WindowInput& i) { i.mouse_button(0, 0, 5, 5); }, true},
+        {"wheel", [](WindowInput& i) { i.mouse_wheel(0, 1, 5, 5); }, true},
+        {"movement", [](WindowInput& i) { i.mouse_motion(6, 6); }, false},
+        {"raw movement", [](WindowInput& i) { i.window_event_hook(3, 2, 1); }, false},
+    };
+    TestPlatform platform;
+    RunState run;
+    std::vector<uint8_t> storage(MouseRing::kEntries * 12);
+    MouseRing ring{storage.data()};
+    WindowInput input{run, ring, &platform};
+    for (const Case& c : cases) {
+        const uint32_t before = platform.doorbell_count();
+        c.cause(input);
+        EXPECT_EQ(platform.doorbell_count() != before, c.rings) << c.what;
+    }
+}
 
 TEST_F(WindowInputTest, CloseRequestOnlySetsItsBit) {
     run.exit_requests.store(2);

@@ -35,6 +35,23 @@ protected:
     GlutReports glut{keys};
 };
 
+// Which raw events stand for a callback of the library: the window hands
+// queued raw events over up to that one when the callback comes.
+TEST(WindowLibraryKeysTest, TextAndNumberedKeysAreReportedTheOthersAreNot) {
+    const std::pair<uint32_t, bool> cases[] = {
+        {XK_a, true},          {XK_space, true},        {XK_udiaeresis, true},
+        {XK_BackSpace, true},  {XK_Return, true},       {XK_Escape, true},
+        {XK_F1, true},         {XK_F12, true},          {XK_Left, true},
+        {XK_Next, true},       {XK_Shift_R, true},      {XK_Alt_L, true},
+        {XK_KP_8, true},       {XK_KP_Up, true},        {XK_Num_Lock, true},
+        {XK_ISO_Left_Tab, false}, {XK_Scroll_Lock, false}, {XK_Pause, false},
+        {XK_Caps_Lock, false}, {XK_KP_Begin, false},    {XK_KP_Delete, false},
+        {XK_Super_L, false},
+    };
+    for (const auto& [keysym, reported] : cases)
+        EXPECT_EQ(window_library_reports_key(keysym), reported) << std::hex << keysym;
+}
+
 TEST_F(WindowKeyTest, CtrlLetterBecomesTheLetterWithTheControlCharacterInTheBuffer) {
     glut.window_special_key(kGlutCtrlL, true, kModCtrl);
     glut.window_key(3, true, kModCtrl);

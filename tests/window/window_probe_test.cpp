@@ -29,6 +29,9 @@ protected:
     }
     void TearDown() override {
         probe.reset();
+        // The server takes the window down once it sees the probe gone.
+        for (int t = 0; t < 5000 && window && display && display.window_exists(window); t += 10)
+            sleep_ms(10);
         if (display) display.reset_focus();
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
@@ -37,7 +40,7 @@ protected:
     bool start(std::vector<std::string> environment = {}) {
         environment.push_back("QUENDREL_FRAME_DUMP=" + dump);
         probe = std::make_unique<Process>(WINDOW_PROBE, environment);
-        window = display.wait_for_window("Untitled", 10000);
+        window = display.wait_for_window("Untitled", 10000, probe->pid());
         if (!window) return false;
         display.place_and_focus(window);
         return true;
@@ -92,11 +95,58 @@ TEST_F(X11WindowTest, OpensUntitledAt640By400AndShowsTheBuiltFrameExactly) {
     EXPECT_TRUE(probe->running());
 }
 
+// Without a compositor the server keeps no hidden part of a window: what
+// another window covered, what lay off-screen, what an unmapped window
+// showed, is gone until the program draws it again. The probe waits for a
+// key and shows nothing new meanwhile, so only a redraw for the damage
+// itself can mend the picture.
+TEST_F(X11WindowTest, DamageToThePictureIsMendedWhileThePageStaysTheSame) {
+    ASSERT_TRUE(start());
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = frame(1, w, h);
+    ASSERT_EQ(differences_from(pixels, w, h), 0);
+    struct Damage {
+        const char* what;
+        void (*cause)(x11_test::Display&, Window);
+    };
+    const Damage damages[] = {
+        {"a window over part of it, then gone",
+         [](x11_test::Display& d, Window) { d.destroy(d.cover(100, 80, 300, 200)); }},
+        {"a window over all of it, then gone",
+         [](x11_test::Display& d, Window) { d.destroy(d.cover(0, 0, 700, 500)); }},
+        {"moved partly off-screen and back",
+         [](x11_test::Display& d, Window game) {
+             d.move(game, -300, -200);
+             d.move(game, 0, 0);
+         }},
+        {"moved across the screen",
+         [](x11_test::Display& d, Window game) { d.move(game, 250, 170); }},
+        {"unmapped and mapped again",
+         [](x11_test::Display& d, Window game) { d.unmap_and_map(game); }},
+    };
+    for (const Damage& damage : damages) {
+        damage.cause(display, window);
+        EXPECT_EQ(differences_from(pixels, w, h), 0) << damage.what;
+    }
+    EXPECT_EQ(probe->wait_exit(0), -1) << "the probe is still running";
+}
+
 TEST_F(X11WindowTest, TheProgramsTitleNamesTheWindow) {
     probe = std::make_unique<Process>(WINDOW_PROBE, std::vector<std::string>{
                                                         "QUENDREL_PROBE_TITLE=Flight 714"});
-    EXPECT_NE(display.wait_for_window("Flight 714", 10000), 0u);
+    EXPECT_NE(display.wait_for_window("Flight 714", 10000, probe->pid()), 0u);
     EXPECT_EQ(display.find_window("Untitled"), 0u);
+}
+
+// Nothing new is shown meanwhile, so the window waits for X events alone
+// until the program's request wakes it.
+TEST_F(X11WindowTest, ATitleSetWhileTheWindowIdlesNamesIt) {
+    ASSERT_TRUE(start({"QUENDREL_PROBE_LATER_TITLE=Flight 714, later"}));
+    int w = 0, h = 0;
+    ASSERT_FALSE(frame(1, w, h).empty());
+    ASSERT_EQ(differences_from(frame(1, w, h), w, h), 0);
+    display.tap_key(XK_F1);  // read, but not echoed: no new frame
+    EXPECT_NE(display.wait_for_window("Flight 714, later", 10000, probe->pid()), 0u);
 }
 
 TEST_F(X11WindowTest, TypedKeysReachTheProgramAndTheNewFrameIsShown) {
@@ -113,6 +163,29 @@ TEST_F(X11WindowTest, TypedKeysReachTheProgramAndTheNewFrameIsShown) {
         for (int x = 0; x < 16; ++x) yellow += second[size_t(y) * 640 + size_t(x)] == 0xFFFFFF55u;
     EXPECT_GT(yellow, 20);
     EXPECT_EQ(differences_from(second, w, h), 0);
+}
+
+// Shift+Tab comes from the raw X events, letters from the library's
+// callbacks: typed together, they still reach the program in order.
+TEST_F(X11WindowTest, KeysFromTheRawEventsAndTheCallbacksKeepTheirOrder) {
+    const std::string log_path = dir + "/keys";
+    ASSERT_TRUE(start({"QUENDREL_KEY_LOG=" + log_path}));
+    int w = 0, h = 0;
+    ASSERT_FALSE(frame(1, w, h).empty());
+    display.tap_keys({{XK_Tab, true}, {XK_x, false}, {XK_Tab, true}, {XK_y, false},
+                      {XK_z, false}, {XK_Tab, true}});
+    const std::vector<std::string> expected = {"key 0 15", "key 120", "key 0 15",
+                                               "key 121", "key 122", "key 0 15"};
+    std::vector<std::string> keys;
+    for (int t = 0; t < 5000 && keys.size() < expected.size(); t += 20) {
+        keys.clear();
+        std::ifstream in(log_path);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("key", 0) == 0) keys.push_back(line);
+        if (keys.size() < expected.size()) sleep_ms(20);
+    }
+    EXPECT_EQ(keys, expected);
 }
 
 TEST_F(X11WindowTest, CloseRequestKeepsTheWindowUntilTheProcessEndsWithStatusZero) {
@@ -151,7 +224,6 @@ TEST_F(X11WindowTest, PauseHoldsTheProgramUntilTheNextKey) {
     int w = 0, h = 0;
     ASSERT_FALSE(frame(1, w, h).empty());
     display.tap_key(XK_Pause);
-    sleep_ms(200);
     // The key that ends the pause is not typed.
     display.tap_key(XK_a);
     display.tap_key(XK_b);

@@ -11,6 +11,7 @@
 //                             key log ("close") n ms before the checkpoint
 //                             that ends the run.
 //   QUENDREL_PROBE_TITLE=text the program's first statement sets the title.
+//   QUENDREL_PROBE_LATER_TITLE=text  the first key read sets the title.
 //   QUENDREL_KEY_LOG=path     every key_hit code ("hit N") and every
 //                             poll_key result ("key" and its bytes) is
 //                             written to path, a line each, as it is read.
@@ -50,6 +51,7 @@ void probe_program(Runtime& rt) {
     const uint32_t wait_ms = slow ? uint32_t(std::atoi(slow)) : 10;
     const char* key_log_path = std::getenv("QUENDREL_KEY_LOG");
     const char* error = std::getenv("QUENDREL_PROBE_ERROR");
+    const char* later_title = std::getenv("QUENDREL_PROBE_LATER_TITLE");
     FILE* key_log = key_log_path ? std::fopen(key_log_path, "w") : nullptr;
     ScreenImage& page = *rt.screen.display_page();
     write_demo_page(page);
@@ -59,6 +61,10 @@ void probe_program(Runtime& rt) {
     int column = 1;
     for (int line = 1;; ++line) {
         int32_t code = rt.keys.key_hit();
+        if (code != 0 && later_title) {
+            rt.window.set_window_title(later_title);
+            later_title = nullptr;
+        }
         if (key_log) {
             if (code != 0) std::fprintf(key_log, "hit %d\n", int(code));
             StringDescriptor* typed = rt.keys.poll_key();
