@@ -478,7 +478,7 @@ TEST(KeyDoorbellTest, KeysAndEventsRingTheDoorbellAndEndAWaitAtOnce) {
         {"Pause", [](KeyLayer&) {}, [](KeyLayer& k, RuntimeErrors&) { k.key_down(kKeyPause); }},
         {"Ctrl+Break", [](KeyLayer&) {},
          [](KeyLayer& k, RuntimeErrors&) { k.key_down(kKeyBreak); }},
-        {"a runtime error", [](KeyLayer&) {}, [](KeyLayer&, RuntimeErrors& e) { e.raise_error(5); }},
+        {"a runtime error", [](KeyLayer&) {}, [](KeyLayer&, RuntimeErrors& e) { e.raise_error(ErrorCode::IllegalFunctionCall); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
