@@ -210,172 +210,225 @@ bool FrameBuilder::size_buffer(SoftwareFrame& frame, int32_t width, int32_t heig
     return true;
 }
 
-bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
-    const uint32_t font = load_shared(page.font);
-    const int cw = font < tables_.font_cell_width.size() ? tables_.font_cell_width[font] : 0;
-    const int ch = font < tables_.font_cell_height.size() ? tables_.font_cell_height[font] : 0;
-    const int columns = page.width, rows = page.height;
-    const int32_t width = columns * cw, height = rows * ch;
-    if (width <= 0 || height <= 0) return false;
+// What one text attempt works from: the page's shape, what changed since the
+// last frame, the cursor, and how the changed cells are drawn.
+struct FrameBuilder::TextAttempt {
+    uint32_t font = 0;
+    int cw = 0, ch = 0, columns = 0, rows = 0;
+    int32_t width = 0, height = 0;
+    size_t cells = 0;
+    bool valid = false;  // the newest picture is a base to draw the changes over
+    bool text_phase = false, cursor_phase = false;
+    bool text_phase_moved = false, cursor_moved = false, cursor_changed = false;
+    bool cursor_shown = false;
+    CursorCell cursor;
+    ptrdiff_t cursor_index = -1;
+    CursorLines lines;
+    const uint8_t* first_glyph = nullptr;
+    ptrdiff_t glyph_bytes = 0;
+    bool doubled = false;
+    // The cursor's old and new cells are drawn again when it moved or blinked.
+    ptrdiff_t redraw_new = -1, redraw_old = -1;
+    uint8_t blink_redraw = 0, blink_hides = 0;
 
-    bool valid = display_.previous_frame_valid.load() != 0;
-    bool changed = false;
-    const size_t cells = size_t(columns) * size_t(rows);
-    if (saved_cells_bytes_ != cells * 2) {
-        try {
-            saved_cells_.assign(cells, 0);
-        } catch (const std::bad_alloc&) {
-            saved_cells_bytes_ = size_t(-1);
-            return false;
-        }
-        saved_cells_bytes_ = cells * 2;
-        valid = false;
+    // -1 for a cell outside the page.
+    ptrdiff_t cell_index(CursorCell c) const {
+        bool inside = c.column >= 0 && c.column < columns && c.row >= 0 && c.row < rows;
+        return inside ? ptrdiff_t(c.row) * columns + c.column : ptrdiff_t(-1);
     }
-    if (order_.software_layer_position.load() == 0 && valid) return false;
+};
 
-    if (!valid) {
+bool FrameBuilder::build_text(SoftwareFrame& frame, const ScreenImage& page) {
+    TextAttempt a;
+    if (!measure_text_page(page, a) || !detect_text_changes(page, a)) return false;
+    if (!size_buffer(frame, a.width, a.height)) return false;
+    // What the buffer holds is overwritten from here on.
+    const int64_t held = frame.pixels_serial;
+    frame.pixels_serial = 0;
+    if (a.valid) a.valid = copy_newest_picture(frame, held);
+    if (!plan_text_drawing(page, a)) return false;
+    draw_text_rows(frame, page, a);
+    last_text_phase_ = a.text_phase;
+    last_cursor_phase_ = a.cursor_phase;
+    last_cursor_ = a.cursor;
+    return true;
+}
+
+inline bool FrameBuilder::measure_text_page(const ScreenImage& page, TextAttempt& a) const {
+    a.font = load_shared(page.font);
+    a.cw = a.font < tables_.font_cell_width.size() ? tables_.font_cell_width[a.font] : 0;
+    a.ch = a.font < tables_.font_cell_height.size() ? tables_.font_cell_height[a.font] : 0;
+    a.columns = page.width;
+    a.rows = page.height;
+    a.width = a.columns * a.cw;
+    a.height = a.rows * a.ch;
+    a.cells = size_t(a.columns) * size_t(a.rows);
+    return a.width > 0 && a.height > 0;
+}
+
+inline bool FrameBuilder::detect_text_changes(const ScreenImage& page, TextAttempt& a) {
+    a.valid = display_.previous_frame_valid.load() != 0;
+    if (!fit_saved_cells(a)) return false;
+    if (order_.software_layer_position.load() == 0 && a.valid) return false;
+    take_text_palette(page, a);
+    const bool cells_changed = a.valid && !same_words(page.data, saved_cells_.data(), a.cells * 2);
+    locate_text_cursor(page, a);
+    if (a.valid && !cells_changed && !a.cursor_moved && (a.text_phase_moved || a.cursor_changed) &&
+        phase_step_shows_nothing(a)) {
+        last_text_phase_ = a.text_phase;
+        last_cursor_phase_ = a.cursor_phase;
+        return false;
+    }
+    return !a.valid || cells_changed || a.text_phase_moved || a.cursor_changed;
+}
+
+inline bool FrameBuilder::fit_saved_cells(TextAttempt& a) {
+    if (saved_cells_bytes_ == a.cells * 2) return true;
+    try {
+        saved_cells_.assign(a.cells, 0);
+    } catch (const std::bad_alloc&) {
+        saved_cells_bytes_ = size_t(-1);
+        return false;
+    }
+    saved_cells_bytes_ = a.cells * 2;
+    a.valid = false;
+    return true;
+}
+
+inline void FrameBuilder::take_text_palette(const ScreenImage& page, TextAttempt& a) {
+    if (!a.valid) {
         for (int i = 0; i < 256; ++i)
             saved_palette_[i] = page.palette ? load_shared(page.palette[i]) : 0;
     } else if (page.palette && !same_words(page.palette, saved_palette_.data(), 256 * 4)) {
         for (int i = 0; i < 256; ++i) saved_palette_[i] = load_shared(page.palette[i]);
-        valid = false;
+        a.valid = false;
     }
-    const uint16_t* saved = saved_cells_.data();
-    if (valid) changed = !same_words(page.data, saved, cells * 2);
+}
 
+inline void FrameBuilder::locate_text_cursor(const ScreenImage& page, TextAttempt& a) const {
     const bool phase = (display_.blink_counter.load() >> kTextPhaseBit) & 1;
-    const bool text_phase = phase, cursor_phase = phase;
-    CursorCell cursor{load_shared(page.cursor_column) - 1, load_shared(page.cursor_row) - 1};
-    if (load_shared(page.wrap_pending) == 2 && cursor.row < rows - 1) cursor = {0, cursor.row + 1};
+    a.text_phase = a.cursor_phase = phase;
+    a.cursor = {load_shared(page.cursor_column) - 1, load_shared(page.cursor_row) - 1};
+    if (load_shared(page.wrap_pending) == 2 && a.cursor.row < a.rows - 1) a.cursor = {0, a.cursor.row + 1};
+    a.text_phase_moved = a.text_phase != last_text_phase_;
+    a.cursor_moved = !(a.cursor == last_cursor_);
+    a.cursor_changed = a.cursor_phase != last_cursor_phase_ || a.cursor_moved;
+    a.cursor_shown = load_shared(page.cursor_visible) && a.cursor_phase;
+    a.cursor_index = a.cell_index(a.cursor);
+}
 
-    const bool text_phase_moved = text_phase != last_text_phase_;
-    const bool cursor_moved = !(cursor == last_cursor_);
-    const bool cursor_changed = cursor_phase != last_cursor_phase_ || cursor_moved;
-    const bool cursor_shown = load_shared(page.cursor_visible) && cursor_phase;
-    // -1 for a cell outside the page.
-    auto cell_index = [columns, rows](CursorCell c) {
-        bool inside = c.column >= 0 && c.column < columns && c.row >= 0 && c.row < rows;
-        return inside ? ptrdiff_t(c.row) * columns + c.column : ptrdiff_t(-1);
-    };
-    const ptrdiff_t cursor_index = cell_index(cursor);
-    if (valid && !changed && !cursor_moved && (text_phase_moved || cursor_changed)) {
-        // A phase step alone: when no cell blinks and the cursor is neither
-        // shown nor left on screen, the frame would come out the same, and
-        // an idle program would otherwise make four identical frames a
-        // second.
-        if (!last_cursor_drawn_ && !(cursor_shown && cursor_index >= 0) &&
-            !(text_phase_moved && any_blinking(saved, cells))) {
-            last_text_phase_ = text_phase;
-            last_cursor_phase_ = cursor_phase;
-            return false;
-        }
-    }
-    if (valid) {
-        changed = changed || text_phase_moved || cursor_changed;
-    } else {
-        changed = true;
-    }
-    if (!changed) return false;
+// A phase step alone: when no cell blinks and the cursor is neither shown nor
+// left on screen, the frame would come out the same, and an idle program would
+// otherwise make four identical frames a second.
+inline bool FrameBuilder::phase_step_shows_nothing(const TextAttempt& a) const {
+    return !last_cursor_drawn_ && !(a.cursor_shown && a.cursor_index >= 0) &&
+           !(a.text_phase_moved && any_blinking(saved_cells_.data(), a.cells));
+}
 
-    if (!size_buffer(frame, width, height)) return false;
-    // What the buffer holds is overwritten from here on.
-    const int64_t held = frame.pixels_serial;
-    frame.pixels_serial = 0;
-    uint32_t* pixels = frame.pixels.get();
-    if (valid) {
-        int previous = ring_.most_recent_picture();
-        if (previous < 0) {
-            boxes_.alert_box(
-                "Text Screen Update: Failed to locate previous frame's data for comparison");
-            valid = false;
-        } else {
-            const SoftwareFrame& from = ring_.frame(previous);
-            // A picture of another size cannot be a base; draw in full.
-            if (from.width != width || from.height != height) {
-                valid = false;
-            } else {
-                // Only the rows in which the held picture and the base differ.
-                frame.base_serial = from.serial();
-                int32_t top = 0, bottom = height;
-                if (!rows_between(held, frame.base_serial, top, bottom)) {
-                    top = 0;
-                    bottom = height;
-                }
-                if (top < bottom)
-                    std::memcpy(pixels + size_t(top) * size_t(width),
-                                from.pixels.get() + size_t(top) * size_t(width),
-                                size_t(width) * size_t(bottom - top) * 4);
-            }
-        }
+inline bool FrameBuilder::copy_newest_picture(SoftwareFrame& frame, int64_t held) {
+    const int32_t width = frame.width, height = frame.height;
+    int previous = ring_.most_recent_picture();
+    if (previous < 0) {
+        boxes_.alert_box("Text Screen Update: Failed to locate previous frame's data for comparison");
+        return false;
     }
+    const SoftwareFrame& from = ring_.frame(previous);
+    // A picture of another size cannot be a base; draw in full.
+    if (from.width != width || from.height != height) return false;
+    // Only the rows in which the held picture and the base differ.
+    frame.base_serial = from.serial();
+    int32_t top = 0, bottom = height;
+    if (!rows_between(held, frame.base_serial, top, bottom)) {
+        top = 0;
+        bottom = height;
+    }
+    if (top < bottom)
+        std::memcpy(frame.pixels.get() + size_t(top) * size_t(width),
+                    from.pixels.get() + size_t(top) * size_t(width),
+                    size_t(width) * size_t(bottom - top) * 4);
+    return true;
+}
 
-    const CursorLines lines =
-        cursor_lines(load_shared(page.cursor_start), load_shared(page.cursor_stop), ch);
+inline bool FrameBuilder::plan_text_drawing(const ScreenImage& page, TextAttempt& a) {
+    a.lines = cursor_lines(load_shared(page.cursor_start), load_shared(page.cursor_stop), a.ch);
     // Built-in glyphs of a font lie at a fixed distance from each other.
-    const GlyphSource first_glyph = tables_.glyph_source(font, 0);
-    const bool doubled = first_glyph.doubled;
-    const ptrdiff_t glyph_bytes =
-        first_glyph.first ? tables_.glyph_source(font, 1).first - first_glyph.first : 0;
-    if (band_cells_.size() < size_t(columns)) {
+    const GlyphSource first_glyph = tables_.glyph_source(a.font, 0);
+    a.first_glyph = first_glyph.first;
+    a.doubled = first_glyph.doubled;
+    a.glyph_bytes = first_glyph.first ? tables_.glyph_source(a.font, 1).first - first_glyph.first : 0;
+    if (band_cells_.size() < size_t(a.columns)) {
         try {
-            band_cells_.resize(size_t(columns));
+            band_cells_.resize(size_t(a.columns));
         } catch (const std::bad_alloc&) {
             display_.previous_frame_valid.store(0);  // saved_cells may be ahead of the frame
             return false;
         }
     }
-    // The cursor's old and new cells are drawn again when it moved or blinked.
-    const ptrdiff_t redraw_new = cursor_changed ? cursor_index : -1;
-    const ptrdiff_t redraw_old = cursor_moved ? cell_index(last_cursor_) : -1;
-    const uint8_t blink_redraw = text_phase_moved ? 0x80 : 0;
-    const uint8_t blink_hides = text_phase ? 0x80 : 0;
-    uint16_t* keep = saved_cells_.data();
-    CellDraw* band_cells = band_cells_.data();
-    if (!valid || cursor_moved) last_cursor_drawn_ = false;  // set again where the cursor is drawn
-    int first_row = rows, last_row = -1;
-    for (int row = 0; row < rows; ++row) {
-        size_t count = 0;
+    a.redraw_new = a.cursor_changed ? a.cursor_index : -1;
+    a.redraw_old = a.cursor_moved ? a.cell_index(last_cursor_) : -1;
+    a.blink_redraw = a.text_phase_moved ? 0x80 : 0;
+    a.blink_hides = a.text_phase ? 0x80 : 0;
+    return true;
+}
+
+inline void FrameBuilder::draw_text_rows(SoftwareFrame& frame, const ScreenImage& page,
+                                         const TextAttempt& a) {
+    uint32_t* const pixels = frame.pixels.get();
+    if (!a.valid || a.cursor_moved) last_cursor_drawn_ = false;  // set again where the cursor is drawn
+    int first_row = a.rows, last_row = -1;
+    for (int row = 0; row < a.rows; ++row) {
         int cursor_colour = -1;
-        const ptrdiff_t row_start = ptrdiff_t(row) * columns;
-        for (int column = 0; column < columns; ++column) {
-            const ptrdiff_t i = row_start + column;
-            const uint16_t cell = load_cell(page, uint32_t(i));
-            const uint8_t a = uint8_t(cell >> 8);
-            if (valid && cell == keep[i] && !(a & blink_redraw) && i != redraw_new &&
-                i != redraw_old)
-                continue;
-            keep[i] = cell;
-            const uint32_t fg_index = a & 15u, bg_index = (a >> 4) & 7u;
-            const uint32_t shown_fg = (a & blink_hides) ? bg_index : fg_index;
-            const uint8_t* glyph =
-                first_glyph.first ? first_glyph.first + glyph_bytes * uint8_t(cell) : nullptr;
-            band_cells[count++] = {column, glyph, saved_palette_[shown_fg],
-                                   saved_palette_[bg_index]};
-            if (i == cursor_index) {
-                last_cursor_drawn_ = cursor_shown;
-                if (cursor_shown) cursor_colour = int(fg_index);
-            }
-        }
+        const size_t count = collect_row_cells(page, a, row, cursor_colour);
         if (count == 0) continue;
         first_row = std::min(first_row, row);
         last_row = row;
-        uint32_t* band = pixels + size_t(row) * size_t(ch) * size_t(width);
-        draw_cells({band, width, cw, ch, doubled}, band_cells, count);
-        if (cursor_colour >= 0) {
-            uint32_t* at = band + size_t(cursor.column) * size_t(cw);
-            for (int y = lines.first; y < lines.first + lines.count; ++y)
-                std::fill_n(at + size_t(y) * size_t(width), cw,
-                            saved_palette_[size_t(cursor_colour)]);
+        uint32_t* band = pixels + size_t(row) * size_t(a.ch) * size_t(a.width);
+        draw_cells({band, a.width, a.cw, a.ch, a.doubled}, band_cells_.data(), count);
+        if (cursor_colour >= 0) draw_cursor(band, a, cursor_colour);
+    }
+    // Drawn over a base: the band the presenter needs to upload.
+    if (frame.base_serial != 0) {
+        frame.changed_top = last_row < 0 ? 0 : first_row * a.ch;
+        frame.changed_bottom = last_row < 0 ? 0 : (last_row + 1) * a.ch;
+    }
+}
+
+inline size_t FrameBuilder::collect_row_cells(const ScreenImage& page, const TextAttempt& a, int row,
+                                              int& cursor_colour) {
+    // Locals, so that the stores below cannot make the compiler read them again.
+    const bool valid = a.valid, cursor_shown = a.cursor_shown;
+    const int columns = a.columns;
+    const ptrdiff_t cursor_index = a.cursor_index, redraw_new = a.redraw_new, redraw_old = a.redraw_old;
+    const uint8_t blink_redraw = a.blink_redraw, blink_hides = a.blink_hides;
+    const uint8_t* const first_glyph = a.first_glyph;
+    const ptrdiff_t glyph_bytes = a.glyph_bytes;
+    uint16_t* keep = saved_cells_.data();
+    CellDraw* band_cells = band_cells_.data();
+    size_t count = 0;
+    const ptrdiff_t row_start = ptrdiff_t(row) * columns;
+    for (int column = 0; column < columns; ++column) {
+        const ptrdiff_t i = row_start + column;
+        const uint16_t cell = load_cell(page, uint32_t(i));
+        const uint8_t attribute = uint8_t(cell >> 8);
+        if (valid && cell == keep[i] && !(attribute & blink_redraw) && i != redraw_new && i != redraw_old)
+            continue;
+        keep[i] = cell;
+        const uint32_t fg_index = attribute & 15u, bg_index = (attribute >> 4) & 7u;
+        const uint32_t shown_fg = (attribute & blink_hides) ? bg_index : fg_index;
+        const uint8_t* glyph = first_glyph ? first_glyph + glyph_bytes * uint8_t(cell) : nullptr;
+        band_cells[count++] = {column, glyph, saved_palette_[shown_fg], saved_palette_[bg_index]};
+        if (i == cursor_index) {
+            last_cursor_drawn_ = cursor_shown;
+            if (cursor_shown) cursor_colour = int(fg_index);
         }
     }
-    if (frame.base_serial != 0) {
-        frame.changed_top = last_row < 0 ? 0 : first_row * ch;
-        frame.changed_bottom = last_row < 0 ? 0 : (last_row + 1) * ch;
-    }
-    last_text_phase_ = text_phase;
-    last_cursor_phase_ = cursor_phase;
-    last_cursor_ = cursor;
-    return true;
+    return count;
+}
+
+inline void FrameBuilder::draw_cursor(uint32_t* band, const TextAttempt& a, int colour) const {
+    uint32_t* at = band + size_t(a.cursor.column) * size_t(a.cw);
+    for (int y = a.lines.first; y < a.lines.first + a.lines.count; ++y)
+        std::fill_n(at + size_t(y) * size_t(a.width), a.cw, saved_palette_[size_t(colour)]);
 }
 
 bool FrameBuilder::build_true_colour(SoftwareFrame& frame, const ScreenImage& page) {

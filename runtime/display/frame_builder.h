@@ -85,7 +85,8 @@ private:
     void locate_text_cursor(const ScreenImage& page, TextAttempt& a) const;
     bool phase_step_shows_nothing(const TextAttempt& a) const;
     // The newest picture as the base; false when there is none of this size.
-    bool copy_newest_picture(SoftwareFrame& frame);
+    // Only the rows the buffer's own picture `held` lacks are copied.
+    bool copy_newest_picture(SoftwareFrame& frame, int64_t held);
     bool plan_text_drawing(const ScreenImage& page, TextAttempt& a);
     void draw_text_rows(SoftwareFrame& frame, const ScreenImage& page, const TextAttempt& a);
     // The cells of one row to draw again into band_cells_, the saved cells
