@@ -29,7 +29,7 @@ void Runtime::program_end() {
         if (empty) break;
         platform.sleep_ms(0);
     }
-    display.display_mode.store(1);
+    display.display_mode.store(DisplayMode::Automatic);
 
     // Each look follows a wait of up to 100 ms that a key or the stop
     // ends at once (both ring the doorbell).

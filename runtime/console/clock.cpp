@@ -141,17 +141,17 @@ void Clock::sleep_statement(int32_t seconds, bool seconds_given) {
 
 void Clock::display_frame() {
     if (errors_.pending()) return;
-    if (display_.display_mode.load() == 0) {
+    if (display_.display_mode.load() == DisplayMode::Manual) {
         if (frames_) frames_->build_frame();
         return;
     }
     // Hand frame production over: the frame thread turns -1 into 0 when
     // it has finished the frame it is building.
-    display_.display_mode.store(-1);
+    display_.display_mode.store(DisplayMode::SwitchingToManual);
     for (;;) {
         // The builder rings the doorbell when it hands over.
         const uint32_t seen = platform_.doorbell_count();
-        if (display_.display_mode.load() == 0) break;
+        if (display_.display_mode.load() == DisplayMode::Manual) break;
         // The frame thread builds nothing more once it shuts down; the
         // checkpoint then halts this thread as the shutdown expects.
         if (run_.stop_threads.load()) checkpoint();
@@ -161,7 +161,7 @@ void Clock::display_frame() {
 
 void Clock::auto_display() {
     if (errors_.pending()) return;
-    display_.display_mode.store(1);
+    display_.display_mode.store(DisplayMode::Automatic);
 }
 
 }  // namespace quendrel

@@ -7,11 +7,15 @@
 
 namespace quendrel {
 
+// Who produces frames: the frame thread (automatic) or the program's own
+// display statements (manual); the switch is finished by the builder.
+enum class DisplayMode : int32_t { Manual = 0, Automatic = 1, SwitchingToManual = -1 };
+// The handshake that keeps the builder off a page being replaced.
+enum class PauseState : int32_t { Running = 0, Requested = 1, Acknowledged = 2 };
+
 struct DisplayState {
-    // 1 automatic, -1 switching to manual, 0 manual.
-    std::atomic<int32_t> display_mode{1};
-    // 0 running, 1 pause requested, 2 acknowledged by the builder.
-    std::atomic<int32_t> pause_state{0};
+    std::atomic<DisplayMode> display_mode{DisplayMode::Automatic};
+    std::atomic<PauseState> pause_state{PauseState::Running};
     // Cleared when the next frame must be drawn whole.
     std::atomic<int32_t> previous_frame_valid{0};
     // Stepped once per build slot of the frame thread; bit 3 gives the

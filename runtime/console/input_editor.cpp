@@ -103,7 +103,7 @@ void InputEditor::input_editor(int32_t count, bool line_end) {
     DisplayState& display = screen_.display();
 
     // Set-up: the frame thread shows the typing; reads come from the page.
-    saved_.display_mode = display.display_mode.exchange(1);
+    saved_.display_mode = display.display_mode.exchange(DisplayMode::Automatic);
     saved_.source_slot = screen_.source_image_slot();
     saved_.page_slot = screen_.destination_slot();
     screen_.set_source_slot(saved_.page_slot);
@@ -186,16 +186,16 @@ void InputEditor::finish(bool line_end, bool stopping) {
     }
     DisplayState& display = screen_.display();
     RunState& run = errors_.run();
-    if (saved_.display_mode == 0 && !stopping) {
+    if (saved_.display_mode == DisplayMode::Manual && !stopping) {
         if (!run.display_started.load()) {
             // No frame thread runs, so none is building a frame to finish.
-            display.display_mode.store(0);
+            display.display_mode.store(DisplayMode::Manual);
         } else {
-            display.display_mode.store(-1);
+            display.display_mode.store(DisplayMode::SwitchingToManual);
             for (;;) {
                 // The builder rings the doorbell when it hands over.
                 const uint32_t seen = platform_.doorbell_count();
-                if (display.display_mode.load() == 0 || run.stop_threads.load()) break;
+                if (display.display_mode.load() == DisplayMode::Manual || run.stop_threads.load()) break;
                 platform_.wait_doorbell(seen, kLongestWaitMs);
             }
         }

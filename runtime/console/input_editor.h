@@ -85,7 +85,7 @@ public:
 
 private:
     struct Saved {
-        int32_t display_mode = 1;
+        DisplayMode display_mode = DisplayMode::Automatic;
         int32_t source_slot = 0;
         int32_t page_slot = 0;
         int16_t cursor_column = 1, cursor_row = 1;

@@ -334,17 +334,17 @@ void Screen::set_width(int32_t columns, int32_t rows, uint32_t flags) {
 
 bool Screen::begin_pause() {
     RunState& run = errors_.run();
-    if (!run.display_started.load() || display_.display_mode.load() == 0) return false;
-    int32_t running = 0;
-    display_.pause_state.compare_exchange_strong(running, 1);
-    while (display_.pause_state.load() != 2) platform_.sleep_ms(1);
+    if (!run.display_started.load() || display_.display_mode.load() == DisplayMode::Manual) return false;
+    PauseState running = PauseState::Running;
+    display_.pause_state.compare_exchange_strong(running, PauseState::Requested);
+    while (display_.pause_state.load() != PauseState::Acknowledged) platform_.sleep_ms(1);
     return true;
 }
 
 void Screen::end_pause(bool paused) {
     // Ended whenever it was taken: had display_mode changed meanwhile, a
     // pause left at 2 would stop the frame builder for good.
-    if (paused) display_.pause_state.store(0);
+    if (paused) display_.pause_state.store(PauseState::Running);
 }
 
 Screen::TextSize Screen::choose_text_size(const TextSize& previous) const {

@@ -82,13 +82,13 @@ CursorLines cursor_lines(int s, int e, int ch) {
 }
 
 void FrameBuilder::frame_slot() {
-    if (display_.display_mode.load() != 0) build_frame();
+    if (display_.display_mode.load() != DisplayMode::Manual) build_frame();
     display_.blink_counter.fetch_add(1);
 }
 
 bool FrameBuilder::acknowledge_pause() {
-    int32_t requested = 1;
-    if (display_.pause_state.compare_exchange_strong(requested, 2)) {
+    PauseState requested = PauseState::Requested;
+    if (display_.pause_state.compare_exchange_strong(requested, PauseState::Acknowledged)) {
         platform_.yield();
         return true;
     }
@@ -99,8 +99,8 @@ void FrameBuilder::end_steps() {
     acknowledge_pause();
     // The program thread may have gone back to automatic meanwhile; only a
     // waiting switch to manual is finished here.
-    int32_t switching = -1;
-    if (display_.display_mode.compare_exchange_strong(switching, 0)) platform_.ring_doorbell();
+    DisplayMode switching = DisplayMode::SwitchingToManual;
+    if (display_.display_mode.compare_exchange_strong(switching, DisplayMode::Manual)) platform_.ring_doorbell();
 }
 
 int FrameBuilder::claim_frame(int64_t& serial) {
@@ -145,7 +145,7 @@ void FrameBuilder::discard(SoftwareFrame& frame, int64_t serial) {
 
 void FrameBuilder::build_frame() {
     acknowledge_pause();
-    if (display_.pause_state.load() != 0) {
+    if (display_.pause_state.load() != PauseState::Running) {
         end_steps();
         return;
     }

@@ -285,18 +285,18 @@ TEST_F(ClockTest, FirstDisplayFrameWaitsForTheFrameThreadsAttempt) {
     // hands production over.
     std::thread frame_thread([&] {
         while (!stop.load()) {
-            if (display.display_mode.load() == -1) {
+            if (display.display_mode.load() == DisplayMode::SwitchingToManual) {
                 std::this_thread::sleep_for(20ms);
                 attempt_finished = true;
-                int32_t expected = -1;
-                display.display_mode.compare_exchange_strong(expected, 0);
+                DisplayMode expected = DisplayMode::SwitchingToManual;
+                display.display_mode.compare_exchange_strong(expected, DisplayMode::Manual);
             }
             std::this_thread::sleep_for(1ms);
         }
     });
     clock.display_frame();
     EXPECT_TRUE(attempt_finished.load());
-    EXPECT_EQ(display.display_mode.load(), 0);
+    EXPECT_EQ(display.display_mode.load(), DisplayMode::Manual);
     EXPECT_EQ(frames.built.load(), 0);
 
     clock.display_frame();
@@ -304,7 +304,7 @@ TEST_F(ClockTest, FirstDisplayFrameWaitsForTheFrameThreadsAttempt) {
     EXPECT_EQ(frames.built.load(), 2);
 
     clock.auto_display();
-    EXPECT_EQ(display.display_mode.load(), 1);
+    EXPECT_EQ(display.display_mode.load(), DisplayMode::Automatic);
     stop = true;
     frame_thread.join();
 }

@@ -203,7 +203,7 @@ TEST_F(SelectFontTest, ScreenPagesChangeTogetherUnderThePause) {
         EXPECT_EQ(builder.acknowledged.load(), 1);
     }
     EXPECT_EQ(error(), 0);
-    EXPECT_EQ(display.pause_state.load(), 0);
+    EXPECT_EQ(display.pause_state.load(), PauseState::Running);
     EXPECT_EQ(display.previous_frame_valid.load(), 0);
     for (int p = 0; p < 8; ++p) EXPECT_EQ(page(p).font, 8u) << p;
     // The cursor and view stay as they were.
@@ -215,9 +215,9 @@ TEST_F(SelectFontTest, NoPauseWithoutAutomaticFrames) {
     // Manual display mode builds frames on the program thread: no handshake,
     // so this must return although nothing acknowledges.
     run.display_started.store(1);
-    display.display_mode.store(0);
+    display.display_mode.store(DisplayMode::Manual);
     fonts.select_font(14, 1, true);
-    EXPECT_EQ(display.pause_state.load(), 0);
+    EXPECT_EQ(display.pause_state.load(), PauseState::Running);
     EXPECT_EQ(page(3).font, 14u);
 }
 

@@ -231,7 +231,7 @@ TEST_F(InputEditorTest, SetUpAndEndStates) {
     keys.on_poll = [&](int poll) {
         if (poll != 1) return;
         checked = true;
-        EXPECT_EQ(display.display_mode.load(), 1);
+        EXPECT_EQ(display.display_mode.load(), DisplayMode::Automatic);
         EXPECT_EQ(screen.source_image_slot(), screen.page_slot(0));
         EXPECT_EQ(p.cursor_visible, 1);
         EXPECT_EQ(value(0), "0");
@@ -240,7 +240,7 @@ TEST_F(InputEditorTest, SetUpAndEndStates) {
     keys.type("4");
     editor.input_editor(2, false);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(display.display_mode.load(), 1);
+    EXPECT_EQ(display.display_mode.load(), DisplayMode::Automatic);
     EXPECT_EQ(screen.source_image_slot(), -other);
     EXPECT_EQ(screen.destination_slot(), screen.page_slot(0));
     EXPECT_EQ(p.cursor_visible, 0);
@@ -258,23 +258,23 @@ TEST_F(InputEditorTest, ManualDisplayIsHandedBackThroughTheFrameBuilder) {
     for (Case c : {Case{0}, Case{1}}) {
         SCOPED_TRACE(c.display_started);
         run.display_started.store(c.display_started);
-        display.display_mode.store(0);
+        display.display_mode.store(DisplayMode::Manual);
         std::atomic<bool> stop{false}, saw_switch{false};
         std::thread builder([&] {
             while (!stop.load()) {
-                int32_t switching = -1;
-                if (display.display_mode.compare_exchange_strong(switching, 0)) saw_switch = true;
+                DisplayMode switching = DisplayMode::SwitchingToManual;
+                if (display.display_mode.compare_exchange_strong(switching, DisplayMode::Manual)) saw_switch = true;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
         declare({kTypeInt16});
         keys.reset();
-        keys.on_poll = [&](int) { EXPECT_EQ(display.display_mode.load(), 1); };
+        keys.on_poll = [&](int) { EXPECT_EQ(display.display_mode.load(), DisplayMode::Automatic); };
         keys.type("1");
         editor.input_editor(1, false);
         stop = true;
         builder.join();
-        EXPECT_EQ(display.display_mode.load(), 0);
+        EXPECT_EQ(display.display_mode.load(), DisplayMode::Manual);
         EXPECT_EQ(saw_switch.load(), c.display_started != 0);
     }
     run.display_started.store(0);

@@ -23,8 +23,8 @@ public:
     explicit PauseAcknowledger(DisplayState& display) : display_(display) {
         thread_ = std::thread([this] {
             while (!stop_.load()) {
-                int32_t requested = 1;
-                if (display_.pause_state.compare_exchange_strong(requested, 2)) ++acknowledged;
+                PauseState requested = PauseState::Requested;
+                if (display_.pause_state.compare_exchange_strong(requested, PauseState::Acknowledged)) ++acknowledged;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });

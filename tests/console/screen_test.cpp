@@ -270,7 +270,7 @@ TEST_F(ScreenTest, SetWidthRebuildsThePagesUnderThePause) {
         screen.set_width(80, 50, 2);
         EXPECT_EQ(builder.acknowledged.load(), 1);
     }
-    EXPECT_EQ(display.pause_state.load(), 0);
+    EXPECT_EQ(display.pause_state.load(), PauseState::Running);
     EXPECT_EQ(display.previous_frame_valid.load(), 0);
     EXPECT_EQ(screen.screen_untouched, 0);
     ASSERT_EQ(screen.page_count(), 8);

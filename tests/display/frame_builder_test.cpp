@@ -257,9 +257,9 @@ TEST_F(FrameBuilderTest, SoftwareScreenOutOfTheOrderBuildsNothingOnceValid) {
 
 TEST_F(FrameBuilderTest, ManualModeBuildsOnlyWhenAsked) {
     // The switch to manual waits for one last automatic attempt.
-    display.display_mode.store(-1);
+    display.display_mode.store(DisplayMode::SwitchingToManual);
     slot();
-    EXPECT_EQ(display.display_mode.load(), 0);
+    EXPECT_EQ(display.display_mode.load(), DisplayMode::Manual);
     int64_t shown = newest_serial();
     print("not yet shown", false);
     for (int s = 0; s < 20; ++s) slot();
@@ -268,27 +268,27 @@ TEST_F(FrameBuilderTest, ManualModeBuildsOnlyWhenAsked) {
     // display_frame's own attempts: at most one frame each.
     EXPECT_TRUE(build());
     EXPECT_FALSE(build());
-    EXPECT_EQ(display.display_mode.load(), 0);
+    EXPECT_EQ(display.display_mode.load(), DisplayMode::Manual);
 }
 
 TEST_F(FrameBuilderTest, PauseRequestIsAcknowledgedAndNothingIsRead) {
-    display.pause_state.store(1);
+    display.pause_state.store(PauseState::Requested);
     int64_t latest = ring.latest_frame_serial.load();
     builder.build_frame();
-    EXPECT_EQ(display.pause_state.load(), 2);
+    EXPECT_EQ(display.pause_state.load(), PauseState::Acknowledged);
     builder.build_frame();
     EXPECT_EQ(ring.latest_frame_serial.load(), latest);
     EXPECT_EQ(ring.most_recent_picture(), -1);
-    display.pause_state.store(0);
+    display.pause_state.store(PauseState::Running);
     EXPECT_TRUE(build());
 }
 
 TEST_F(FrameBuilderTest, SwitchToManualFinishesEvenWhilePaused) {
-    display.pause_state.store(2);
-    display.display_mode.store(-1);
+    display.pause_state.store(PauseState::Acknowledged);
+    display.display_mode.store(DisplayMode::SwitchingToManual);
     const uint32_t doorbell = platform.doorbell_count();
     builder.build_frame();
-    EXPECT_EQ(display.display_mode.load(), 0);
+    EXPECT_EQ(display.display_mode.load(), DisplayMode::Manual);
     EXPECT_NE(platform.doorbell_count(), doorbell) << "the waiting program thread is woken";
 }
 

@@ -85,8 +85,8 @@ TEST_F(FrameThreadedTest, BuilderAndPresenterHandFramesOver) {
 TEST_F(FrameThreadedTest, SwitchToManualHandsTheBuilderToTheProgramThread) {
     FrameThread frames(builder);
     for (int round = 0; round < 20; ++round) {
-        display.display_mode.store(-1);
-        while (display.display_mode.load() != 0) std::this_thread::sleep_for(100us);
+        display.display_mode.store(DisplayMode::SwitchingToManual);
+        while (display.display_mode.load() != DisplayMode::Manual) std::this_thread::sleep_for(100us);
         // Only this thread builds now.
         int64_t before = ring.latest_frame_serial.load();
         store_cell(page(0), uint32_t(round), text_cell('#', 0x1F));
@@ -98,7 +98,7 @@ TEST_F(FrameThreadedTest, SwitchToManualHandsTheBuilderToTheProgramThread) {
         std::this_thread::sleep_for(2ms);
         EXPECT_EQ(ring.latest_frame_serial.load(), ring.frame(i).serial())
             << "no automatic attempt";
-        display.display_mode.store(1);
+        display.display_mode.store(DisplayMode::Automatic);
         std::this_thread::sleep_for(1ms);
     }
 }
@@ -126,7 +126,7 @@ TEST_F(FrameThreadedTest, FontChangesPauseTheBuilderSoNoFrameMixesSizes) {
             store_cell(page(0), uint32_t(i), text_cell('x', 7));
             std::this_thread::sleep_for(1ms);
         }
-        EXPECT_EQ(display.pause_state.load(), 0);
+        EXPECT_EQ(display.pause_state.load(), PauseState::Running);
     }
     stop.store(true);
     presenter.join();

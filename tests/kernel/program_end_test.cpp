@@ -42,14 +42,14 @@ TEST_F(ProgramEndTest, ClosingTheWindowDuringThePromptEndsTheRun) {
 }
 
 void end_in_manual_display(Runtime& rt) {
-    rt.display.display_mode.store(0);
+    rt.display.display_mode.store(DisplayMode::Manual);
     rt.program_end();
 }
 
 TEST_F(ProgramEndTest, AutomaticDisplayComesBackForThePrompt) {
     start(end_in_manual_display);
     ASSERT_TRUE(wait_for_text("Press any key to continue"));
-    ASSERT_TRUE(wait_until([&] { return rt.display.display_mode.load() == 1; }, 2000));
+    ASSERT_TRUE(wait_until([&] { return rt.display.display_mode.load() == DisplayMode::Automatic; }, 2000));
     type(' ');
     ASSERT_TRUE(wait_for_exit());
 }
