@@ -225,7 +225,7 @@ void KeyLayer::press(int32_t code, Modifiers extra, uint16_t system_number) {
         if (code == kKeyBreak ||
             (mods.ctrl && (code == kKeyScrollLockKey || code == kKeyBreakAlternate))) {
             if (run_.exit_handled_by_program.load()) {
-                run_.exit_requests.fetch_or(2);
+                run_.exit_requests.fetch_or(bit(ExitRequest::Break));
             } else {
                 run_.stop_program.store(1);
                 run_.pending_event.store(1);
@@ -233,11 +233,11 @@ void KeyLayer::press(int32_t code, Modifiers extra, uint16_t system_number) {
             return;
         }
         if (code == kKeyPause || (mods.ctrl && code == kKeyNumLock)) {
-            run_.user_pause.fetch_or(1);
+            run_.user_pause.fetch_or(bit(UserPause::Paused));
             run_.pending_event.store(1);
             return;
         }
-        if (run_.user_pause.load() & 1) {
+        if (run_.user_pause.load() & bit(UserPause::Paused)) {
             run_.user_pause.store(0);
             return;
         }

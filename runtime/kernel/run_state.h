@@ -4,8 +4,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace quendrel {
+
+// The bits of the run-state words that hold several.
+// exit_requests: why the run is asked to end.
+enum class ExitRequest : int32_t { CloseRequest = 1, Break = 2 };
+// stopped_threads: which worker has halted for the shutdown.
+enum class StoppedThread : int32_t { Program = 1, Timer = 2 };
+// user_pause: Pause (or Ctrl+Num Lock) holds the program.
+enum class UserPause : uint8_t { Paused = 1 };
+
+template <typename Flag>
+constexpr std::underlying_type_t<Flag> bit(Flag flag) {
+    return static_cast<std::underlying_type_t<Flag>>(flag);
+}
+inline constexpr int32_t kAllWorkersStopped = bit(StoppedThread::Program) | bit(StoppedThread::Timer);
 
 struct RunState {
     std::atomic<int32_t> pending_event{0};

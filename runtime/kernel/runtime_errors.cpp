@@ -143,7 +143,7 @@ void RuntimeErrors::raise_error(ErrorCode error) {
 }
 
 void RuntimeErrors::halt_program_thread() {
-    run_.stopped_threads.fetch_or(1);
+    run_.stopped_threads.fetch_or(bit(StoppedThread::Program));
     // The shutdown rings the doorbell when it sets the stop.
     for (;;) {
         const uint32_t seen = platform_.doorbell_count();

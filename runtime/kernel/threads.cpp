@@ -70,9 +70,9 @@ void KernelThreads::program_thread_body(const std::function<void()>& program) {
 void KernelThreads::timer_thread_body() {
     set_thread_name("timer");
     for (;;) {
-        if (timer_pause.load() == 1) {
-            timer_pause.store(2);
-            while (timer_pause.load() == 2 && !run_.stop_threads.load()) platform_.sleep_ms(1);
+        if (timer_pause.load() == TimerPause::Requested) {
+            timer_pause.store(TimerPause::Acknowledged);
+            while (timer_pause.load() == TimerPause::Acknowledged && !run_.stop_threads.load()) platform_.sleep_ms(1);
         }
         if (timers_.poll(platform_.clock_ms() * 0.001)) platform_.ring_doorbell();
         // With no timer switched on there is nothing to serve but the stop,
@@ -82,7 +82,7 @@ void KernelThreads::timer_thread_body() {
         else
             timers_.wait_idle(100);
         if (run_.stop_threads.load()) {
-            run_.stopped_threads.fetch_or(2);
+            run_.stopped_threads.fetch_or(bit(StoppedThread::Timer));
             return;
         }
     }
@@ -121,7 +121,7 @@ void KernelThreads::shutdown() {
     run_.pending_event.store(1);
     platform_.ring_doorbell();
     timers_.wake();
-    while (run_.stopped_threads.load() != 3) platform_.sleep_ms(16);
+    while (run_.stopped_threads.load() != kAllWorkersStopped) platform_.sleep_ms(16);
     if (close_files_) close_files_();
     platform_.exit_process(run_.exit_code.load());
     for (;;) platform_.sleep_ms(100);  // not reached

@@ -77,8 +77,9 @@ public:
     // One tick-count update (also used by tests).
     void update_tick_count();
 
-    // Handshake word of the timer thread: 1 requested, 2 acknowledged.
-    std::atomic<int32_t> timer_pause{0};
+    // Handshake word of the timer thread.
+    enum class TimerPause : int32_t { Running = 0, Requested = 1, Acknowledged = 2 };
+    std::atomic<TimerPause> timer_pause{TimerPause::Running};
 
 private:
     void program_thread_body(const std::function<void()>& program);

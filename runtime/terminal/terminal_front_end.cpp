@@ -200,7 +200,7 @@ void TerminalFrontEnd::read_keys() {
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // The terminal went away: end the run as a closed window would.
-    parts_.run.exit_requests.fetch_or(1);
+    parts_.run.exit_requests.fetch_or(bit(ExitRequest::CloseRequest));
     for (;;) parts_.platform.sleep_ms(1000);
 }
 
@@ -221,7 +221,7 @@ void TerminalFrontEnd::take_signals() {
                 case SIGHUP:
                 case SIGINT:
                     // As a window's close request: the exit sequence, status 0.
-                    parts_.run.exit_requests.fetch_or(1);
+                    parts_.run.exit_requests.fetch_or(bit(ExitRequest::CloseRequest));
                     break;
                 case SIGTSTP:
                     suspend();

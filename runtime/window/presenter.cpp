@@ -34,7 +34,7 @@ bool Presenter::has_work() const {
     if (damaged_.load(std::memory_order_relaxed) || window_.force_redraw ||
         window_.full_screen_request.load() != -1)
         return true;
-    if (run_.user_pause.load() & 1) return false;
+    if (run_.user_pause.load() & bit(UserPause::Paused)) return false;
     return ring_.latest_frame_serial.load() != presented_frame_serial_;
 }
 
@@ -47,7 +47,7 @@ void Presenter::display_callback(WindowHost& host) {
     // frame is taken, and a redraw the window asks for (an exposure, a
     // reshape) draws that picture again. Read once, so that whatever is
     // drawn below is also swapped in.
-    const bool paused = run_.user_pause.load() & 1;
+    const bool paused = run_.user_pause.load() & bit(UserPause::Paused);
     const FrameRing::Promotion promoted = paused ? ring_.keep_shown() : ring_.promote_newest();
     const int next = promoted.next;
     if (next < 0) {

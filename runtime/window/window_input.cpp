@@ -66,7 +66,7 @@ void WindowInput::raw_key(uint32_t keysym, uint32_t x_state, bool pressed) {
 int32_t WindowInput::window_event_hook(int32_t kind, int32_t a, int32_t b) {
     switch (kind) {
         case 1:
-            run_.exit_requests.fetch_or(1);
+            run_.exit_requests.fetch_or(bit(ExitRequest::CloseRequest));
             if (doorbell_) doorbell_->ring_doorbell();
             return 0;
         case 2: {
