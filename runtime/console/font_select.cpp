@@ -21,11 +21,10 @@ void FontSelector::select_font(uint32_t font, int32_t target, bool target_given)
         return;
     }
     if (image.is_text && (image.image_flags & kImageScreenPage)) {
-        bool paused = screen_.begin_pause();
+        const Screen::BuilderPause pause(screen_);
         display_.invalidate_previous_frame();
         for (int32_t page = 0; page < screen_.page_count(); ++page)
             if (int32_t s = screen_.page_slot(page)) store_shared(screen_.image(s)->font, font);
-        screen_.end_pause(paused);
         return;
     }
     screen_.image_set_font(font, image);

@@ -432,11 +432,10 @@ void Screen::screen_mode(int32_t mode, int32_t colour_switch, int32_t active_pag
     request.visual_page = visual_page;
     if (!check_mode_request(mode, flags, request)) return;
 
-    bool paused = request.change && begin_pause();
+    const BuilderPause pause(*this, request.change);
     if (request.change) change_page_zero(request.program_image);
     if (request.active_given) select_active_page(request.active_page);
     if (request.visual_given) select_visual_page(request.visual_page);
-    end_pause(paused);
 }
 
 bool Screen::check_mode_request(int32_t mode, uint32_t flags, ModeRequest& request) {

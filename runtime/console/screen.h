@@ -98,10 +98,20 @@ public:
     int32_t text_rows(const ScreenImage& image) const;
     int32_t text_columns(const ScreenImage& image) const;
 
-    // Stops the frame builder while the screen changes, when it runs on its
-    // own thread; returns whether a pause was taken, for end_pause.
-    bool begin_pause();
-    void end_pause(bool paused);
+    // Holds the frame builder off the pages while the screen changes, when
+    // it runs on its own thread, until the end of the scope.
+    class BuilderPause {
+    public:
+        explicit BuilderPause(Screen& screen, bool wanted = true)
+            : screen_(screen), paused_(wanted && screen.begin_pause()) {}
+        ~BuilderPause() { screen_.end_pause(paused_); }
+        BuilderPause(const BuilderPause&) = delete;
+        BuilderPause& operator=(const BuilderPause&) = delete;
+
+    private:
+        Screen& screen_;
+        bool paused_;
+    };
 
     void set_soft_key_redraw(SoftKeyRedraw* redraw) { soft_key_redraw_ = redraw; }
 
@@ -116,6 +126,10 @@ public:
     uint8_t screen_untouched = 0;
 
 private:
+    // Whether a pause was taken, for end_pause.
+    bool begin_pause();
+    void end_pause(bool paused);
+
     struct TextSize {
         int32_t columns = 0, rows = 0;
         uint32_t font = 0;
