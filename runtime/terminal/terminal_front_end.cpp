@@ -45,6 +45,16 @@ void handle_signal(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+// All of it, unless the terminal is gone (a close request then follows).
+void write_all(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
 bool mentions_utf8(const char* value) {
     if (!value) return false;
     std::string v(value);
@@ -120,11 +130,7 @@ void TerminalFrontEnd::enter_raw_mode() {
         bytes += "\x1b[22;0t";  // keep the terminal's own title to give back
         title_pushed_ = true;
     }
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) done += size_t(n);
-    }
+    write_all(bytes);
     raw_.store(true);
 }
 
@@ -137,11 +143,7 @@ void TerminalFrontEnd::leave_raw_mode_locked() {
     if (!raw_.exchange(false)) return;
     std::string bytes = painter_.leave();
     if (title_pushed_) bytes += "\x1b[23;0t";
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) done += size_t(n);
-    }
+    write_all(bytes);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes_);
 }
 
@@ -159,12 +161,7 @@ void TerminalFrontEnd::write_out(const std::string& bytes) {
     if (bytes.empty()) return;
     std::unique_lock lock(output_);
     if (!raw_.load()) return;
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone; a close request follows
-        done += size_t(n);
-    }
+    write_all(bytes);
 }
 
 // ------------------------------------------------------------------ the main loop

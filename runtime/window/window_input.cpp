@@ -1,17 +1,12 @@
 #include "runtime/window/window_input.h"
 
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+#include "runtime/console/key_codes.h"
 #include "runtime/window/window_keys.h"
 
 namespace quendrel {
-
-namespace {
-constexpr int32_t kPauseCode = 100019;
-constexpr int32_t kBreakCode = 100318;
-// X keysyms and modifier bit, as the X protocol fixes them.
-constexpr uint32_t kPauseKeysym = 0xFF13;
-constexpr uint32_t kBreakKeysym = 0xFF6B;
-constexpr uint32_t kControlMask = 1u << 2;
-}  // namespace
 
 void WindowInput::append_mouse(const MouseEvent& event, bool ring) {
     mouse_.append(event);
@@ -52,12 +47,12 @@ void WindowInput::special_key(int key, bool pressed) {
 void WindowInput::raw_key(uint32_t keysym, uint32_t x_state, bool pressed) {
     // The window library never reports the Pause key. With Ctrl it is
     // Break; the release reports whichever its press did.
-    if (keysym == kPauseKeysym || keysym == kBreakKeysym) {
+    if (keysym == XK_Pause || keysym == XK_Break) {
         if (pressed) {
-            pause_code_ = (x_state & kControlMask) ? kBreakCode : kPauseCode;
+            pause_code_ = (x_state & ControlMask) ? kKeyBreak : kKeyPause;
             window_event_hook(2, pause_code_, 1);
         } else {
-            window_event_hook(2, pause_code_ ? pause_code_ : kPauseCode, -1);
+            window_event_hook(2, pause_code_ ? pause_code_ : kKeyPause, -1);
         }
     }
     if (KeyEvents* k = key_events()) window_raw_key(*k, keysym, x_state, pressed);
@@ -70,7 +65,7 @@ int32_t WindowInput::window_event_hook(int32_t kind, int32_t a, int32_t b) {
             if (doorbell_) doorbell_->ring_doorbell();
             return 0;
         case 2: {
-            if (a != kPauseCode && a != kBreakCode) return -1;
+            if (a != kKeyPause && a != kKeyBreak) return -1;
             KeyEvents* k = key_events();
             if (!k) return 0;
             if (b > 0)

@@ -1,5 +1,7 @@
 #include "terminal_session/pty_session.h"
 
+#include "runtime/terminal/cp437_unicode.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -28,24 +30,6 @@ struct PtyCallbacks {
 };
 
 namespace {
-
-void append_utf8(std::string& out, uint32_t ch) {
-    if (ch < 0x80) {
-        out += char(ch);
-    } else if (ch < 0x800) {
-        out += char(0xC0 | ch >> 6);
-        out += char(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += char(0xE0 | ch >> 12);
-        out += char(0x80 | (ch >> 6 & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    } else {
-        out += char(0xF0 | ch >> 18);
-        out += char(0x80 | (ch >> 12 & 0x3F));
-        out += char(0x80 | (ch >> 6 & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
-}
 
 uint32_t rgb_of(const VTermScreen* screen, VTermColor colour) {
     vterm_screen_convert_color_to_rgb(screen, &colour);
@@ -204,7 +188,7 @@ Cell PtySession::cell(int r, int c) const {
     VTermScreenCell raw{};
     Cell out;
     if (!vterm_screen_get_cell(screen_, VTermPos{r, c}, &raw)) return out;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i]; ++i) append_utf8(out.text, raw.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i]; ++i) append_utf8(out.text, char32_t(raw.chars[i]));
     if (out.text.empty()) out.text = " ";
     out.foreground = rgb_of(screen_, raw.fg);
     out.background = rgb_of(screen_, raw.bg);
