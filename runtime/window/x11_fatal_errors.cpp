@@ -1,6 +1,7 @@
 #include "runtime/window/x11_fatal_errors.h"
 
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,6 +42,10 @@ void fatal_window_exit(const char* line, int status) {
 }
 
 void install_x11_fatal_error_handlers() {
+    // A write to a server that has gone raises SIGPIPE, which would end the
+    // process silently before Xlib can call io_error; the write's EPIPE
+    // brings us there instead.
+    signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(io_error);
     XSetErrorHandler(protocol_error);
 }

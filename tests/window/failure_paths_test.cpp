@@ -28,6 +28,7 @@ std::string read_all(const std::string& path) {
 
 struct Outcome {
     int status = -2;
+    int end_signal = 0;
     std::string errors;
 };
 
@@ -56,11 +57,12 @@ protected:
         }
         Outcome outcome;
         outcome.status = program.wait_exit(20000);
+        outcome.end_signal = program.end_signal();
         outcome.errors = read_all(errors);
         return outcome;
     }
     static void expect_one_line_and_status_one(const Outcome& outcome) {
-        EXPECT_EQ(outcome.status, 1) << "-1: still running, or ended by a signal";
+        EXPECT_EQ(outcome.status, 1) << "-1: still running, or ended by signal " << outcome.end_signal;
         const size_t lines = size_t(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'));
         EXPECT_EQ(lines, 1u) << outcome.errors;
         EXPECT_GT(outcome.errors.size(), 20u) << "the line says what failed";
@@ -97,7 +99,7 @@ TEST_P(FailurePathTest, AnOpenGLDriverThatCannotLoad) {
     std::istringstream lines(outcome.errors);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("libGL", 0) != 0) ours += line + "\n";
-    expect_one_line_and_status_one({outcome.status, ours});
+    expect_one_line_and_status_one({outcome.status, outcome.end_signal, ours});
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FailurePathTest, ::testing::Values(WINDOW_PROBE, QUENDREL_GAME),

@@ -258,6 +258,7 @@ bool Process::running() {
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        end_signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return false;
     }
     return true;

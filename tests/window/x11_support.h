@@ -70,6 +70,8 @@ public:
     // Waits up to timeout_ms; the exit status, or -1 if still running or
     // ended by a signal.
     int wait_exit(int timeout_ms);
+    // The signal that ended it, or 0.
+    int end_signal() const { return end_signal_; }
     void signal(int number);
     bool started() const { return pid_ > 0; }
     long pid() const { return pid_; }
@@ -77,6 +79,7 @@ public:
 private:
     int pid_ = -1;
     int status_ = -1;
+    int end_signal_ = 0;
     bool reaped_ = false;
 };
 
