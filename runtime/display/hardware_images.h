@@ -1,10 +1,8 @@
-// Images held as OpenGL textures, and the list of drawing commands a
-// program queues for them.
+// The list of drawing commands a program queues for hardware images.
 //
-// Both live in locked ObjectLists: the program thread adds records, the
-// presenter on the main thread looks them up without a lock. Textures are
-// only ever created and drawn on the main thread; the program thread makes
-// images with a deferred upload, whose pixels wait in the record.
+// It lives in a locked ObjectList: the program thread adds records, and a
+// front-end that draws hardware images (the window's presenter, on the
+// main thread) looks them up without a lock.
 #pragma once
 
 #include <atomic>
@@ -14,24 +12,6 @@
 #include "runtime/kernel/object_list.h"
 
 namespace quendrel {
-
-enum : uint32_t {
-    kImageDeferred = 1u << 0,    // no texture yet: keep the pixels
-    kImageCopyPixels = 1u << 1,  // keep a copy, not the caller's buffer
-};
-
-struct HardwareImage {
-    int32_t width, height;
-    uint32_t texture;  // 0 while the upload is deferred
-    uint32_t framebuffer, depth_texture;
-    const uint32_t* pending_pixels;
-    uint8_t pending_owned;
-    int32_t statement_words[3];  // 0, 1, 1 at creation
-    int32_t texture_mode;        // 0 own size, 1 padded to powers of two, 2 mipmapped
-    int32_t texture_width, texture_height;
-    int32_t min_filter, mag_filter, wrap;  // -1 until set on the texture
-};
-static_assert(sizeof(HardwareImage) <= 80, "hardware-image records are 80 bytes");
 
 enum : int32_t {
     kCommandImageRect = 1,

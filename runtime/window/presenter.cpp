@@ -22,7 +22,7 @@ void reserve_for(std::vector<float>& v, size_t more, size_t step) {
 
 void Presenter::invalidate_gl_cache() {
     texture_serial_ = back_serial_ = 0;
-    gl_mode_ = 0;
+    gl_mode_ = GlMode::Unset;
     destination_ = -1;
     bound_texture_ = -1;
     blend_ = depth_test_ = culling_ = -1;
@@ -42,139 +42,147 @@ void Presenter::display_callback(WindowHost& host) {
     // A message box shown from in here may let a nested redisplay through.
     if (presenting_) return;
     presenting_ = true;
+    redisplay(host);
+    presenting_ = false;
+}
+
+void Presenter::redisplay(WindowHost& host) {
+    Redraw r;
     const bool exposed = damaged_.exchange(false, std::memory_order_relaxed);
     // While paused the window keeps the last picture swapped in: no newer
     // frame is taken, and a redraw the window asks for (an exposure, a
     // reshape) draws that picture again. Read once, so that whatever is
     // drawn below is also swapped in.
-    const bool paused = run_.user_pause.load() & bit(UserPause::Paused);
-    const FrameRing::Promotion promoted = paused ? ring_.keep_shown() : ring_.promote_newest();
-    const int next = promoted.next;
-    if (next < 0) {
-        presenting_ = false;
-        return;
-    }
-    const bool new_frame = next != promoted.shown;
-    const int64_t latest = ring_.latest_frame_serial.load();
-    const bool nothing_asked =
-        window_.full_screen_request.load() == -1 && !window_.force_redraw && !exposed;
-    if (paused && nothing_asked) {
-        presenting_ = false;
-        return;
-    }
-    // A build attempt that was discarded is new only for hardware-image
-    // commands; with none queued and none drawn last time the picture would
-    // come out the same, and redrawing it 30 times a second costs a
-    // software renderer a good part of a core.
-    if (!paused && !new_frame && nothing_asked && presented_frame_serial_ != latest &&
-        commands_.first() == 0 && !commands_drawn_)
-        presented_frame_serial_ = latest;
-    if (presented_frame_serial_ == latest && !new_frame && nothing_asked) {
-        presenting_ = false;
-        return;
-    }
+    r.paused = run_.user_pause.load() & bit(UserPause::Paused);
+    const FrameRing::Promotion promoted = r.paused ? ring_.keep_shown() : ring_.promote_newest();
+    if (promoted.next < 0) return;
+    r.new_frame = promoted.next != promoted.shown;
+    r.latest = ring_.latest_frame_serial.load();
+    r.asked = window_.full_screen_request.load() != -1 || window_.force_redraw || exposed;
+    r.software = order_.software_layer_position.load();
+    r.hardware = order_.hardware_layer_position.load();
+    r.hardware1 = order_.hardware_layer1_position.load();
+    if (!worth_drawing(r)) return;
+
     const bool commands_were_active = commands_active();
     commands_drawn_ = false;
-    const SoftwareFrame& frame = ring_.frame(next);
-    const int32_t fw = frame.width, fh = frame.height;
-    shown_frame_width_ = fw;
-    shown_frame_height_ = fh;
-    window_.force_redraw = false;
-    window_.apply_window_policy(host, fw, fh);
-    presentation_ = compute_presentation_rect(
-        fw, fh, window_.window_width, window_.window_height, window_.full_screen_state.load(),
-        window_.stretch_mode.load(), window_.full_screen_smooth.load() != 0);
-
-    const int software = order_.software_layer_position.load();
-    const int hardware = order_.hardware_layer_position.load();
-    const int hardware1 = order_.hardware_layer1_position.load();
+    const SoftwareFrame& frame = ring_.frame(promoted.next);
+    place_frame(host, frame);
     // A frame built on the picture the back buffer holds, drawn the same
     // way, changes only its band of rows: that band alone is drawn and
     // shown. Anything else (damage, a reshape, another size or place,
     // hardware images) draws the whole window.
-    const int64_t serial = frame.serial();
-    const bool band = new_frame && nothing_asked && host.presents_regions() && software > 0 &&
-                      !commands_were_active && commands_.first() == 0 && frame.base_serial != 0 &&
+    const bool band = r.new_frame && !r.asked && host.presents_regions() &&
+                      r.software > 0 && !commands_were_active &&
+                      commands_.first() == 0 && frame.base_serial != 0 &&
                       frame.base_serial == back_serial_ && texture_serial_ == back_serial_ &&
                       presentation_ == back_presentation_;
     PixelRect region{0, 0, window_.window_width - 1, window_.window_height - 1};
     if (band) {
         if (frame.changed_top >= frame.changed_bottom) {
             // The same picture: nothing to draw or show.
-            texture_serial_ = back_serial_ = serial;
-            presented_frame_serial_ = latest;
+            texture_serial_ = back_serial_ = frame.serial();
+            presented_frame_serial_ = r.latest;
             if (!dump_path_.empty()) dump_shown_frame(frame);
-            presenting_ = false;
             return;
         }
-        region = map_frame_rect(presentation_, 0, frame.changed_top, fw - 1,
-                                frame.changed_bottom - 1);
-        // A smoothed picture blends each window pixel with its neighbour
-        // rows: take in what the changed texels reach.
-        const int32_t margin = presentation_.smooth ? int32_t(presentation_.scale_y) + 2 : 0;
-        region.y1 = std::max(region.y1 - margin, 0);
-        region.y2 = std::min(region.y2 + margin, window_.window_height - 1);
-        region.x1 = std::max(region.x1, 0);
-        region.x2 = std::min(region.x2, window_.window_width - 1);
+        region = band_region(frame);
         flush_quads();
         glScissor(region.x1, window_.window_height - 1 - region.y2, region.x2 - region.x1 + 1,
                   region.y2 - region.y1 + 1);
         glEnable(GL_SCISSOR_TEST);
     }
-    bool first_hardware_layer = true;
-    for (int p = 0; p <= 5; ++p) {
-        if (p == 0) {
-            select_destination(0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        }
-        if (p != 0 && p == software) {
-            bool current = software_frame_image_ && !new_frame;
-            if (software_frame_image_ && new_frame) {
-                // Only the changed rows when the texture holds the base.
-                const bool rows = frame.base_serial != 0 && frame.base_serial == texture_serial_;
-                current = update_in_place(software_frame_image_, frame,
-                                          rows ? frame.changed_top : 0,
-                                          rows ? frame.changed_bottom : fh);
-                if (!current) {
-                    free_hardware_img(software_frame_image_);
-                    software_frame_image_ = 0;
-                }
-            }
-            if (!current)
-                software_frame_image_ = create_hardware_image(fw, fh, frame.pixels.get(), 0);
-            texture_serial_ = software_frame_image_ ? serial : 0;
-            HardwareImage* image = hardware_image(software_frame_image_);
-            if (!software_frame_image_) {
-                boxes_.alert_box("Invalid software_screen_hardware_frame!!");
-            } else if (!image) {
-                boxes_.alert_box("Invalid software_screen_hardware_frame!");
-            } else {
-                draw_image_rect({0, 0, fw - 1, fh - 1}, software_frame_image_, 0,
-                                {0, 0, image->width - 1, image->height - 1}, p > 1,
-                                presentation_.smooth);
-                flush_quads();
-            }
-        }
-        if (p != 0 && (p == hardware || p == hardware1)) {
-            run_commands(p, first_hardware_layer);
-            first_hardware_layer = false;
-            flush_quads();
-        }
-        if (p == 5 && presentation_.letterbox_kind != 0) draw_letterbox();
-    }
+    draw_layers(frame, r);
     if (band) {
         flush_quads();
         glDisable(GL_SCISSOR_TEST);
     }
-    if (!paused) presented_frame_serial_ = latest;
+    if (!r.paused) presented_frame_serial_ = r.latest;
     if (host.presents_regions())
         host.present_region(region);
     else
         host.swap_buffers();
-    back_serial_ = software > 0 ? serial : 0;
+    back_serial_ = r.software > 0 ? frame.serial() : 0;
     back_presentation_ = presentation_;
     if (!dump_path_.empty()) dump_shown_frame(frame);
-    presenting_ = false;
+}
+
+bool Presenter::worth_drawing(const Redraw& r) {
+    if (r.paused && !r.asked) return false;
+    // A build attempt that was discarded is new only for hardware-image
+    // commands; with none queued and none drawn last time the picture would
+    // come out the same, and redrawing it 30 times a second costs a
+    // software renderer a good part of a core.
+    if (!r.paused && !r.new_frame && !r.asked && presented_frame_serial_ != r.latest &&
+        commands_.first() == 0 && !commands_drawn_)
+        presented_frame_serial_ = r.latest;
+    return presented_frame_serial_ != r.latest || r.new_frame || r.asked;
+}
+
+void Presenter::place_frame(WindowHost& host, const SoftwareFrame& frame) {
+    shown_frame_width_ = frame.width;
+    shown_frame_height_ = frame.height;
+    window_.force_redraw = false;
+    window_.apply_window_policy(host, frame.width, frame.height);
+    presentation_ = compute_presentation_rect(
+        frame.width, frame.height, window_.window_width, window_.window_height,
+        window_.full_screen_state.load(), window_.stretch_mode.load(),
+        window_.full_screen_smooth.load() != 0);
+}
+
+PixelRect Presenter::band_region(const SoftwareFrame& frame) const {
+    PixelRect region = map_frame_rect(presentation_, 0, frame.changed_top, frame.width - 1,
+                                      frame.changed_bottom - 1);
+    // A smoothed picture blends each window pixel with its neighbour
+    // rows: take in what the changed texels reach.
+    const int32_t margin = presentation_.smooth ? int32_t(presentation_.scale_y) + 2 : 0;
+    region.y1 = std::max(region.y1 - margin, 0);
+    region.y2 = std::min(region.y2 + margin, window_.window_height - 1);
+    region.x1 = std::max(region.x1, 0);
+    region.x2 = std::min(region.x2, window_.window_width - 1);
+    return region;
+}
+
+void Presenter::draw_layers(const SoftwareFrame& frame, const Redraw& r) {
+    select_destination(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    bool first_hardware_layer = true;
+    for (int p = 1; p <= 5; ++p) {
+        if (p == r.software) draw_software_layer(frame, r.new_frame, p > 1);
+        if (p == r.hardware || p == r.hardware1) {
+            run_commands(p, first_hardware_layer);
+            first_hardware_layer = false;
+            flush_quads();
+        }
+    }
+    if (presentation_.letterbox_kind != 0) draw_letterbox();
+}
+
+void Presenter::draw_software_layer(const SoftwareFrame& frame, bool new_frame, bool blend) {
+    const int32_t fw = frame.width, fh = frame.height;
+    bool current = software_frame_image_ && !new_frame;
+    if (software_frame_image_ && new_frame) {
+        // Only the changed rows when the texture holds the base.
+        const bool rows = frame.base_serial != 0 && frame.base_serial == texture_serial_;
+        current = update_in_place(software_frame_image_, frame, rows ? frame.changed_top : 0,
+                                  rows ? frame.changed_bottom : fh);
+        if (!current) {
+            free_hardware_img(software_frame_image_);
+            software_frame_image_ = 0;
+        }
+    }
+    if (!current) software_frame_image_ = create_hardware_image(fw, fh, frame.pixels.get(), 0);
+    texture_serial_ = software_frame_image_ ? frame.serial() : 0;
+    HardwareImage* image = hardware_image(software_frame_image_);
+    if (!software_frame_image_) {
+        boxes_.alert_box("Invalid software_screen_hardware_frame!!");
+    } else if (!image) {
+        boxes_.alert_box("Invalid software_screen_hardware_frame!");
+    } else {
+        draw_image_rect({0, 0, fw - 1, fh - 1}, software_frame_image_, 0,
+                        {0, 0, image->width - 1, image->height - 1}, blend, presentation_.smooth);
+        flush_quads();
+    }
 }
 
 void Presenter::dump_shown_frame(const SoftwareFrame& frame) {
@@ -206,7 +214,7 @@ void Presenter::draw_letterbox() {
         if (bars[i].x2 < bars[i].x1 || bars[i].y2 < bars[i].y1) continue;
         // Margins are window pixels: drawn into the window's own coordinates.
         select_destination(0);
-        set_gl_mode(1);
+        set_gl_mode(GlMode::Flat);
         HardwareImage& bar = *hardware_image(bar_image_);
         bind_texture(bar);
         set_filters(bar, false);
@@ -236,20 +244,17 @@ int64_t Presenter::create_hardware_image(int32_t width, int32_t height, const ui
     if (flags & kImageDeferred) {
         if (flags & kImageCopyPixels) {
             const size_t count = size_t(width) * size_t(height);
-            auto* copy = new (std::nothrow) uint32_t[count];
-            if (copy) std::memcpy(copy, pixels, count * 4);
-            image->pending_pixels = copy;
-            image->pending_owned = 1;
+            image->pending_copy.reset(new (std::nothrow) uint32_t[count]);
+            if (image->pending_copy) std::memcpy(image->pending_copy.get(), pixels, count * 4);
+            image->pending_pixels = image->pending_copy.get();
         } else {
             image->pending_pixels = pixels;
         }
         return handle;
     }
     flush_quads();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    image->texture = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
+    image->texture = GlTexture::generate();
+    glBindTexture(GL_TEXTURE_2D, image->texture.get());
     upload(*image, pixels);
     bound_texture_ = -1;
     return handle;
@@ -261,13 +266,13 @@ bool Presenter::update_in_place(int64_t handle, const SoftwareFrame& frame, int3
     // texture to allocate 30 times a second while the reader redraws; and
     // of those only the rows that changed.
     HardwareImage* image = hardware_image(handle);
-    if (!image || !image->texture || image->texture_mode != 0 || image->width != frame.width ||
+    if (!image || !image->texture || image->texture_mode != TextureMode::OwnSize || image->width != frame.width ||
         image->height != frame.height)
         return false;
     flush_quads();
     while (glGetError() != GL_NO_ERROR) {
     }
-    glBindTexture(GL_TEXTURE_2D, image->texture);
+    glBindTexture(GL_TEXTURE_2D, image->texture.get());
     bound_texture_ = -1;
     if (top < bottom)
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, frame.width, bottom - top, GL_BGRA,
@@ -278,7 +283,7 @@ bool Presenter::update_in_place(int64_t handle, const SoftwareFrame& frame, int3
 void Presenter::upload(HardwareImage& image, const uint32_t* pixels) {
     while (glGetError() != GL_NO_ERROR) {
     }
-    image.texture_mode = 0;
+    image.texture_mode = TextureMode::OwnSize;
     image.texture_width = image.width;
     image.texture_height = image.height;
     bool done = false;
@@ -291,7 +296,7 @@ void Presenter::upload(HardwareImage& image, const uint32_t* pixels) {
         int32_t tw = 0, th = 0;
         const uint32_t* padded =
             pad_to_power_of_two(image.width, image.height, pixels, pad_scratch_, tw, th);
-        image.texture_mode = 1;
+        image.texture_mode = TextureMode::PaddedToPowerOf2;
         image.texture_width = tw;
         image.texture_height = th;
         if (refused_uploads_ < 2) {
@@ -300,7 +305,7 @@ void Presenter::upload(HardwareImage& image, const uint32_t* pixels) {
         }
     }
     if (!done) {
-        image.texture_mode = 2;
+        image.texture_mode = TextureMode::Mipmapped;
         image.texture_width = image.width;
         image.texture_height = image.height;
         GLint result = gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, image.width, image.height, GL_BGRA,
@@ -319,15 +324,12 @@ void Presenter::upload_deferred_texture(int64_t handle) {
     HardwareImage* image = hardware_image(handle);
     if (!image || image->texture) return;
     flush_quads();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    image->texture = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    bound_texture_ = texture;
+    image->texture = GlTexture::generate();
+    glBindTexture(GL_TEXTURE_2D, image->texture.get());
+    bound_texture_ = image->texture.get();
     if (image->pending_pixels) upload(*image, image->pending_pixels);
-    if (image->pending_owned) delete[] image->pending_pixels;
     image->pending_pixels = nullptr;
-    image->pending_owned = 0;
+    image->pending_copy.reset();
 }
 
 void Presenter::free_hardware_img(int64_t handle) {
@@ -337,21 +339,10 @@ void Presenter::free_hardware_img(int64_t handle) {
         return;
     }
     flush_quads();
-    if (image->framebuffer && fbo_available_) {
-        GLuint fb = image->framebuffer;
-        glDeleteFramebuffersEXT(1, &fb);
-    }
-    if (image->depth_texture) {
-        GLuint depth = image->depth_texture;
-        glDeleteTextures(1, &depth);
-    }
-    if (image->texture) {
-        GLuint texture = image->texture;
-        glDeleteTextures(1, &texture);
-        if (bound_texture_ == int64_t(texture)) bound_texture_ = -1;
-    }
-    if (int64_t(handle) == destination_) destination_ = -1;
-    if (image->pending_owned) delete[] image->pending_pixels;
+    if (image->texture && bound_texture_ == int64_t(image->texture.get())) bound_texture_ = -1;
+    if (handle == destination_) destination_ = -1;
+    // Deletes its framebuffer, textures and pixel copy.
+    image->~HardwareImage();
     images_.list_remove(handle);
 }
 
@@ -364,7 +355,7 @@ void Presenter::draw_image_rect(PixelRect target, int64_t handle, int32_t destin
     order_image_rect(target, source);
     if (destination < 0) destination = 0;
     select_destination(destination);
-    set_gl_mode(1);
+    set_gl_mode(GlMode::Flat);
     if (destination == 0)
         target = map_frame_rect(presentation_, target.x1, target.y1, target.x2, target.y2);
     bind_texture(*image);
@@ -403,47 +394,47 @@ void Presenter::select_destination(int32_t destination) {
     if (destination > 0) {
         HardwareImage* image = hardware_image(destination);
         if (!image || !ensure_render_target(*image)) return;
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, image->framebuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, image->framebuffer.get());
     } else if (fbo_available_) {
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     }
     destination_ = destination;
-    gl_mode_ = 0;  // projection and viewport belong to the destination
+    gl_mode_ = GlMode::Unset;  // projection and viewport belong to the destination
 }
 
 bool Presenter::ensure_render_target(HardwareImage& image) {
     if (!fbo_available_) return false;
     if (image.framebuffer) return true;
     if (!image.texture) upload_deferred_texture(images_.list_handle_of(&image));
-    GLuint fb = 0, depth = 0;
-    glGenFramebuffersEXT(1, &fb);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    GlFramebuffer fb = GlFramebuffer::generate();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb.get());
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                              image.texture, 0);
-    glGenTextures(1, &depth);
-    glBindTexture(GL_TEXTURE_2D, depth);
+                              image.texture.get(), 0);
+    GlTexture depth = GlTexture::generate();
+    glBindTexture(GL_TEXTURE_2D, depth.get());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, image.texture_width, image.texture_height, 0,
                  GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
+                              depth.get(), 0);
     bound_texture_ = -1;
-    image.framebuffer = fb;
-    image.depth_texture = depth;
+    image.framebuffer = std::move(fb);
+    image.depth_texture = std::move(depth);
     return true;
 }
 
-void Presenter::set_gl_mode(int mode) {
+void Presenter::set_gl_mode(GlMode mode) {
     if (mode == gl_mode_) return;
     flush_quads();
-    int previous = gl_mode_;
+    const GlMode previous = gl_mode_;
     int width = window_.window_width, height = window_.window_height;
     HardwareImage* target = destination_ > 0 ? hardware_image(destination_) : nullptr;
     if (target) {
         width = target->texture_width;
         height = target->texture_height;
     }
-    if (mode == 1) {
-        if (previous != 2) {
+    if (mode == GlMode::Flat) {
+        if (previous != GlMode::Perspective) {
             glColor4f(1, 1, 1, 1);
             glDisable(GL_COLOR_MATERIAL);
             glDisable(GL_LIGHTING);
@@ -469,7 +460,7 @@ void Presenter::set_gl_mode(int mode) {
             glTranslatef(0, float(-height), 0);
         }
         glViewport(0, 0, width, height);
-    } else if (mode == 2) {
+    } else if (mode == GlMode::Perspective) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(90.0, double(width) / double(std::max(height, 1)), 0.1, 10000.0);
@@ -482,16 +473,16 @@ void Presenter::set_gl_mode(int mode) {
 
 void Presenter::bind_texture(HardwareImage& image) {
     if (!image.texture) upload_deferred_texture(images_.list_handle_of(&image));
-    if (int64_t(image.texture) == bound_texture_) return;
+    if (int64_t(image.texture.get()) == bound_texture_) return;
     flush_quads();
-    glBindTexture(GL_TEXTURE_2D, image.texture);
-    bound_texture_ = image.texture;
+    glBindTexture(GL_TEXTURE_2D, image.texture.get());
+    bound_texture_ = image.texture.get();
     // Without framebuffer objects the driver may forget per-texture state.
     if (!fbo_available_) image.min_filter = image.mag_filter = image.wrap = -1;
 }
 
 void Presenter::set_filters(HardwareImage& image, bool smooth) {
-    const GLint filter = smooth || image.texture_mode == 2 ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = smooth || image.texture_mode == TextureMode::Mipmapped ? GL_LINEAR : GL_NEAREST;
     if (image.min_filter == filter && image.mag_filter == filter) return;
     flush_quads();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -620,7 +611,7 @@ void Presenter::execute(const HardwareCommand& c, bool to_window, bool to_images
             if (!image) return;
             const bool three_d = c.kind == kCommandTriangle3d;
             select_destination(destination);
-            set_gl_mode(three_d ? 2 : 1);
+            set_gl_mode(three_d ? GlMode::Perspective : GlMode::Flat);
             bind_texture(*image);
             set_filters(*image, c.smooth);
             set_blend(c.blend);

@@ -28,6 +28,7 @@
 #include "runtime/kernel/messages.h"
 #include "runtime/kernel/object_list.h"
 #include "runtime/kernel/run_state.h"
+#include "runtime/window/hardware_image.h"
 
 namespace quendrel {
 
@@ -46,7 +47,7 @@ public:
     // Forgets every cached OpenGL setting (start-up; a new context).
     void invalidate_gl_cache();
     // After a reshape: viewport and projection are set again at the next draw.
-    void reset_gl_mode() { gl_mode_ = 0; }
+    void reset_gl_mode() { gl_mode_ = GlMode::Unset; }
     void set_framebuffer_objects(bool available) { fbo_available_ = available; }
 
     void display_callback(WindowHost& host);
@@ -96,9 +97,28 @@ public:
     void refuse_uploads_for_testing(int level) { refused_uploads_ = level; }
 
 private:
+    // How vertices are projected: window or image pixels, or the 3D
+    // perspective of triangle commands.
+    enum class GlMode { Unset = 0, Flat = 1, Perspective = 2 };
+    // What one redisplay found: read once, so that what is drawn is also
+    // what is swapped in.
+    struct Redraw {
+        bool paused = false;
+        bool new_frame = false;
+        bool asked = false;  // damage, a reshape or a full-screen request
+        int64_t latest = 0;
+        int software = 0, hardware = 0, hardware1 = 0;  // layer positions
+    };
+
+    void redisplay(WindowHost& host);
+    bool worth_drawing(const Redraw& r);
+    void place_frame(WindowHost& host, const SoftwareFrame& frame);
+    PixelRect band_region(const SoftwareFrame& frame) const;
+    void draw_layers(const SoftwareFrame& frame, const Redraw& r);
+    void draw_software_layer(const SoftwareFrame& frame, bool new_frame, bool blend);
     void upload(HardwareImage& image, const uint32_t* pixels);
     void select_destination(int32_t destination);
-    void set_gl_mode(int mode);
+    void set_gl_mode(GlMode mode);
     void bind_texture(HardwareImage& image);
     void set_filters(HardwareImage& image, bool smooth);
     void set_wrap_clamp(HardwareImage& image);
@@ -143,7 +163,7 @@ private:
     int dump_count_ = 0;
 
     // OpenGL state cache; -1 unknown.
-    int gl_mode_ = 0;
+    GlMode gl_mode_ = GlMode::Unset;
     int32_t destination_ = -1;
     int64_t bound_texture_ = -1;
     int blend_ = -1, depth_test_ = -1, culling_ = -1;

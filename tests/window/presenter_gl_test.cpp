@@ -155,7 +155,7 @@ TEST_F(X11PresenterTest, DrawsTheFrameOneToOne) {
     EXPECT_EQ(host.drawn.pixels, rgb(frame));
     HardwareImage* image = presenter.hardware_image(presenter.software_screen_hardware_frame());
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->texture_mode, 0);
+    EXPECT_EQ(image->texture_mode, TextureMode::OwnSize);
     EXPECT_TRUE(platform.boxes().empty());
 }
 
@@ -293,7 +293,7 @@ TEST_F(X11PresenterTest, PaddedUploadIsPixelExact) {
     present();
     HardwareImage* image = presenter.hardware_image(presenter.software_screen_hardware_frame());
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->texture_mode, 1);
+    EXPECT_EQ(image->texture_mode, TextureMode::PaddedToPowerOf2);
     EXPECT_EQ(image->texture_width, 1024);
     EXPECT_EQ(image->texture_height, 512);
     EXPECT_EQ(host.drawn.pixels, rgb(frame));
@@ -306,7 +306,7 @@ TEST_F(X11PresenterTest, MipmapUploadIsTheLastResort) {
     present();
     HardwareImage* image = presenter.hardware_image(presenter.software_screen_hardware_frame());
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->texture_mode, 2);
+    EXPECT_EQ(image->texture_mode, TextureMode::Mipmapped);
     EXPECT_EQ(image->texture_width, 640);
     EXPECT_TRUE(platform.boxes().empty());
     // Resampled and filtered, but still grey in the grey cell and black far away.
