@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/console/frame_hand_over.h"
+
 namespace quendrel {
 
 Clock::Clock(RuntimeErrors& errors, Platform& platform, DisplayState& display, KeyLayer& keys,
@@ -69,14 +71,7 @@ void Clock::frame_limit(double rate) {
             return;
         }
         if (elapsed < period) {
-            uint32_t wait = uint32_t(period - elapsed);
-            if (wait < 1) wait = 1;
-            if (wait > kSliceMs) {
-                platform_.sleep_ms(kSliceMs);
-                checkpoint();
-            } else {
-                platform_.sleep_ms(wait);
-            }
+            sleep_sliced(uint32_t(period - elapsed));
             continue;
         }
         // Late by up to 32 ms keeps the cadence; later restarts it.
@@ -104,16 +99,19 @@ void Clock::delay_seconds(double seconds) {
         previous = now;
         double elapsed = double(now - start);
         if (!(duration > elapsed)) return;
-        uint32_t wait = uint32_t(duration - elapsed);
-        if (wait < 1) wait = 1;
-        if (wait > kSliceMs) {
-            platform_.sleep_ms(kSliceMs);
-            checkpoint();
-        } else {
-            platform_.sleep_ms(wait);
-            return;
-        }
+        if (sleep_sliced(uint32_t(duration - elapsed))) return;
     }
+}
+
+bool Clock::sleep_sliced(uint32_t wait) {
+    if (wait < 1) wait = 1;
+    if (wait <= kSliceMs) {
+        platform_.sleep_ms(wait);
+        return true;
+    }
+    platform_.sleep_ms(kSliceMs);
+    checkpoint();
+    return false;
 }
 
 void Clock::sleep_statement(int32_t seconds, bool seconds_given) {
@@ -145,18 +143,8 @@ void Clock::display_frame() {
         if (frames_) frames_->build_frame();
         return;
     }
-    // Hand frame production over: the frame thread turns -1 into 0 when
-    // it has finished the frame it is building.
-    display_.display_mode.store(DisplayMode::SwitchingToManual);
-    for (;;) {
-        // The builder rings the doorbell when it hands over.
-        const uint32_t seen = platform_.doorbell_count();
-        if (display_.display_mode.load() == DisplayMode::Manual) break;
-        // The frame thread builds nothing more once it shuts down; the
-        // checkpoint then halts this thread as the shutdown expects.
-        if (run_.stop_threads.load()) checkpoint();
-        platform_.wait_doorbell(seen, kLongestWaitMs);
-    }
+    // Stopping: the checkpoint halts this thread as the shutdown expects.
+    if (!hand_frames_to_program(display_, run_, platform_)) checkpoint();
 }
 
 void Clock::auto_display() {

@@ -49,6 +49,9 @@ public:
 
 private:
     void checkpoint() { errors_.statement_checkpoint(0); }
+    // Sleeps `wait` ms, or one slice of a longer wait followed by the
+    // checkpoint; whether the whole wait was slept.
+    bool sleep_sliced(uint32_t wait);
 
     RuntimeErrors& errors_;
     RunState& run_;

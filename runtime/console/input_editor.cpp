@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/console/field_validation.h"
+#include "runtime/console/frame_hand_over.h"
 #include "runtime/console/input_types.h"
 
 namespace quendrel {
@@ -184,22 +185,8 @@ void InputEditor::finish(bool line_end, bool stopping) {
         if (slot) screen_.image_free(slot);
         slot = 0;
     }
-    DisplayState& display = screen_.display();
-    RunState& run = errors_.run();
-    if (saved_.display_mode == DisplayMode::Manual && !stopping) {
-        if (!run.display_started.load()) {
-            // No frame thread runs, so none is building a frame to finish.
-            display.display_mode.store(DisplayMode::Manual);
-        } else {
-            display.display_mode.store(DisplayMode::SwitchingToManual);
-            for (;;) {
-                // The builder rings the doorbell when it hands over.
-                const uint32_t seen = platform_.doorbell_count();
-                if (display.display_mode.load() == DisplayMode::Manual || run.stop_threads.load()) break;
-                platform_.wait_doorbell(seen, kLongestWaitMs);
-            }
-        }
-    }
+    if (saved_.display_mode == DisplayMode::Manual && !stopping)
+        hand_frames_to_program(screen_.display(), errors_.run(), platform_);
     screen_.set_source_slot(saved_.source_slot);
 }
 

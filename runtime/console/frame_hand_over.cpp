@@ -1,0 +1,29 @@
+#include "runtime/console/frame_hand_over.h"
+
+namespace quendrel {
+
+namespace {
+
+// The doorbell is rung when the builder hands over; this only bounds a
+// wait that missed it.
+constexpr uint32_t kLongestWaitMs = 250;
+
+}  // namespace
+
+bool hand_frames_to_program(DisplayState& display, RunState& run, Platform& platform) {
+    if (!run.display_started.load()) {
+        // No frame thread runs yet, so none is building a frame to finish.
+        display.display_mode.store(DisplayMode::Manual);
+        return true;
+    }
+    // The frame thread turns SwitchingToManual into Manual when its frame is done.
+    display.display_mode.store(DisplayMode::SwitchingToManual);
+    for (;;) {
+        const uint32_t seen = platform.doorbell_count();
+        if (display.display_mode.load() == DisplayMode::Manual) return true;
+        if (run.stop_threads.load()) return false;
+        platform.wait_doorbell(seen, kLongestWaitMs);
+    }
+}
+
+}  // namespace quendrel
