@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "runtime/console/key_codes.h"
 #include "window/x11_support.h"
 
 #include <X11/XKBlib.h>  // after the tests' headers: it defines None and Bool
@@ -246,6 +247,13 @@ bool num_lock_on(::Display* d) {
     return state & 2u;
 }
 
+// Taps Num Lock through xdotool until the server shows it `on`.
+bool set_num_lock(::Display* d, bool on) {
+    if (num_lock_on(d) != on && std::system("xdotool key Num_Lock") != 0) return false;
+    for (int t = 0; t < 5000 && num_lock_on(d) != on; t += 10) sleep_ms(10);
+    return num_lock_on(d) == on;
+}
+
 // The codes a program reads for keys typed with xdotool, real input to the
 // focused window as a user's keyboard gives it.
 TEST_F(X11WindowTest, KeysTypedWithXdotoolReachPollKeyAndKeyHit) {
@@ -253,12 +261,11 @@ TEST_F(X11WindowTest, KeysTypedWithXdotoolReachPollKeyAndKeyHit) {
     ASSERT_TRUE(start({"QUENDREL_KEY_LOG=" + log_path}));
     int w = 0, h = 0;
     ASSERT_FALSE(frame(1, w, h).empty());
-    ASSERT_FALSE(num_lock_on(display.get()));
+    // The server is shared with the tests before and after this one.
+    ASSERT_TRUE(set_num_lock(display.get(), false));
     struct LockBack {
         ::Display* d;
-        ~LockBack() {
-            if (num_lock_on(d)) std::system("xdotool key Num_Lock");
-        }
+        ~LockBack() { set_num_lock(d, false); }
     } lock_back{display.get()};
     auto xdotool = [](const std::string& args) {
         return std::system(("xdotool " + args).c_str());
@@ -268,9 +275,16 @@ TEST_F(X11WindowTest, KeysTypedWithXdotoolReachPollKeyAndKeyHit) {
     // The frame thread takes the new Num Lock state from the server. With
     // Num Lock on, xdotool taps Num Lock itself around a keypad digit (the
     // release then comes as KP_Up), so that key goes through XTest directly.
-    ASSERT_EQ(xdotool("key Num_Lock"), 0);
-    sleep_ms(200);
-    ASSERT_TRUE(num_lock_on(display.get()));
+    ASSERT_TRUE(set_num_lock(display.get(), true));
+    // The key layer has taken it when the program reads Num Lock's own code.
+    auto num_lock_hit = [&] {
+        std::ifstream in(log_path);
+        for (std::string line; std::getline(in, line);)
+            if (line == "hit " + std::to_string(kKeyNumLock)) return true;
+        return false;
+    };
+    for (int t = 0; t < 5000 && !num_lock_hit(); t += 10) sleep_ms(10);
+    ASSERT_TRUE(num_lock_hit());
     display.tap_key(XK_KP_8);
 
     const std::vector<std::string> keys_expected = {
