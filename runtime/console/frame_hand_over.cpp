@@ -11,12 +11,9 @@ constexpr uint32_t kLongestWaitMs = 250;
 }  // namespace
 
 bool hand_frames_to_program(DisplayState& display, RunState& run, Platform& platform) {
-    if (!run.display_started.load()) {
-        // No frame thread runs yet, so none is building a frame to finish.
-        display.display_mode.store(DisplayMode::Manual);
-        return true;
-    }
-    // The frame thread turns SwitchingToManual into Manual when its frame is done.
+    // The frame thread builds the page once more, then turns
+    // SwitchingToManual into Manual; one that has not started yet does so
+    // when it starts.
     display.display_mode.store(DisplayMode::SwitchingToManual);
     for (;;) {
         const uint32_t seen = platform.doorbell_count();

@@ -9,7 +9,7 @@
 namespace quendrel {
 
 // Program thread. Asks the frame thread to hand frame production over and
-// waits until it has finished the frame it was building. Returns false,
+// waits until it has built its last frame. Returns false,
 // without waiting any longer, once the threads are stopping: the frame
 // thread builds nothing more then.
 bool hand_frames_to_program(DisplayState& display, RunState& run, Platform& platform);

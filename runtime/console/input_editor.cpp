@@ -185,8 +185,13 @@ void InputEditor::finish(bool line_end, bool stopping) {
         if (slot) screen_.image_free(slot);
         slot = 0;
     }
-    if (saved_.display_mode == DisplayMode::Manual && !stopping)
-        hand_frames_to_program(screen_.display(), errors_.run(), platform_);
+    if (saved_.display_mode == DisplayMode::Manual && !stopping) {
+        if (!errors_.run().display_started.load())
+            // No frame thread runs, so none is building a frame to finish.
+            screen_.display().display_mode.store(DisplayMode::Manual);
+        else
+            hand_frames_to_program(screen_.display(), errors_.run(), platform_);
+    }
     screen_.set_source_slot(saved_.source_slot);
 }
 

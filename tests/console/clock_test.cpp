@@ -278,14 +278,7 @@ TEST_F(ClockTest, SleepEndsAfterItsSecondsOrWhenTheProgramStops) {
 
 // ---------------------------------------------------------------- display_frame
 
-TEST_F(ClockTest, DisplayFrameBeforeTheFrameThreadStartsSwitchesAtOnce) {
-    clock.display_frame();
-    EXPECT_EQ(display.display_mode.load(), DisplayMode::Manual);
-    EXPECT_EQ(frames.built.load(), 0);
-}
-
 TEST_F(ClockTest, FirstDisplayFrameWaitsForTheFrameThreadsAttempt) {
-    run.display_started.store(1);
     std::atomic<bool> attempt_finished{false};
     std::atomic<bool> stop{false};
     // Plays the frame thread: finishes the frame it is building, then
@@ -317,7 +310,6 @@ TEST_F(ClockTest, FirstDisplayFrameWaitsForTheFrameThreadsAttempt) {
 }
 
 TEST_F(ClockTest, DisplayFrameWaitingAtShutdownHaltsTheProgramThread) {
-    run.display_started.store(1);
     EXPECT_EXIT(
         {
             std::thread program([&] { clock.display_frame(); });
