@@ -28,8 +28,8 @@ ClockReading reading(double remaining) {
     return {minutes, float(remaining - 60 * double(minutes))};
 }
 
-constexpr float kSingles[] = {0.0f,     1.0f,    -3.25f,  0.1f,         123456.7f,
-                              1.0e10f,  -2.5e-7f, 3.14159265f, 16777216.0f, 9.999999e37f};
+constexpr float kSingles[] = {0.0f,    1.0f,     -3.25f,      0.1f,        123456.7f,
+                              1.0e10f, -2.5e-7f, 3.14159265f, 16777216.0f, 9.999999e37f};
 constexpr size_t kSingleCount = sizeof kSingles / sizeof kSingles[0];
 
 struct Heap {

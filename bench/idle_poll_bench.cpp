@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
     Result floor = measure(seconds, [&] { platform.sleep_ms(1); });
 
     std::printf("idle poll loop over %.1f s, process CPU as %% of one core\n", seconds);
-    std::printf("  yield on every poll (reference): %6.2f %%  (%ld polls)\n",
-                reference.cpu_percent, reference.polls);
-    std::printf("  poll_key:                        %6.2f %%  (%ld polls)\n",
-                polling.cpu_percent, polling.polls);
+    std::printf("  yield on every poll (reference): %6.2f %%  (%ld polls)\n", reference.cpu_percent,
+                reference.polls);
+    std::printf("  poll_key:                        %6.2f %%  (%ld polls)\n", polling.cpu_percent,
+                polling.polls);
     std::printf("  bare 1 ms sleep loop (the floor): %6.2f %%  (%ld sleeps)\n", floor.cpu_percent,
                 floor.polls);
     std::printf("  target for poll_key: at most 1 %%\n");

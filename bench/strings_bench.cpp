@@ -41,7 +41,8 @@ void BM_StatementStrings(benchmark::State& state) {
 
     for (auto _ : state) {
         // line = place + " -- where ..."
-        heap.string_assign(line, heap.string_concat(place, heap.string_literal(kSuffix, sizeof kSuffix - 1)));
+        heap.string_assign(
+            line, heap.string_concat(place, heap.string_literal(kSuffix, sizeof kSuffix - 1)));
         heap.temp_cleanup(mark, 0);
         // word = line, then shortened: word = "galley"
         heap.string_assign(word, line);
@@ -50,7 +51,8 @@ void BM_StatementStrings(benchmark::State& state) {
         // command = LTRIM$(RTRIM$(UCASE$(typed))): IF command = "LOOK AROUND" ...
         heap.string_assign(command, fn.trim_left(fn.trim_right(fn.upper_case(typed))));
         heap.temp_cleanup(mark, 0);
-        matched += heap.temp_cleanup(mark, fn.string_equal(command, heap.string_literal(kWord, sizeof kWord - 1)));
+        matched += heap.temp_cleanup(
+            mark, fn.string_equal(command, heap.string_literal(kWord, sizeof kWord - 1)));
         benchmark::DoNotOptimize(line->text);
         benchmark::DoNotOptimize(word->text);
         benchmark::DoNotOptimize(matched);
@@ -69,7 +71,8 @@ void BM_StdStringReference(benchmark::State& state) {
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
         size_t first = upper.find_first_not_of(' ');
         size_t last = upper.find_last_not_of(' ');
-        command = first == std::string::npos ? std::string() : upper.substr(first, last - first + 1);
+        command =
+            first == std::string::npos ? std::string() : upper.substr(first, last - first + 1);
         matched += command == kWord ? -1 : 0;
         benchmark::DoNotOptimize(line.data());
         benchmark::DoNotOptimize(word.data());

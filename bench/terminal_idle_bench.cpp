@@ -40,7 +40,8 @@ void measure(PtySession& t, const char* screen, int seconds) {
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) t.pump(50);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double bytes = double(t.bytes_read() - bytes0) / wall;
     const double cpu = 100.0 * double(cpu_ticks(t.pid()) - cpu0) / double(hz) / wall;
     std::printf("%-22s %8.1f bytes/s   %5.2f %% of a core\n", screen, bytes, cpu);

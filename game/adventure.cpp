@@ -31,8 +31,10 @@ Adventure::Adventure(Runtime& rt)
 
     const std::string bar(32, '_');
     banner_[0] = std::string(23, ' ') + bar + std::string(24, ' ');
-    banner_[1] = std::string(22, ' ') + "/" + padded(story::kSeriesTitle, 32) + "\\" + std::string(21, ' ');
-    banner_[2] = std::string(22, ' ') + "/" + padded(story::kCredit, 32) + "\\" + std::string(24, ' ');
+    banner_[1] =
+        std::string(22, ' ') + "/" + padded(story::kSeriesTitle, 32) + "\\" + std::string(21, ' ');
+    banner_[2] =
+        std::string(22, ' ') + "/" + padded(story::kCredit, 32) + "\\" + std::string(24, ' ');
     banner_[3] = std::string(22, ' ') + "/" + bar + "\\" + std::string(20, ' ');
     banner_[4] = std::string(76, ' ');
     banner_[5] = std::string(33, ' ') + story::kEpisode;
@@ -41,7 +43,9 @@ Adventure::Adventure(Runtime& rt)
 
 // ---------------------------------------------------------------- idioms
 
-StringDescriptor* Adventure::literal(const char* text) { return rt_.strings.string_from_text(text); }
+StringDescriptor* Adventure::literal(const char* text) {
+    return rt_.strings.string_from_text(text);
+}
 
 // The work of PRINT text; and PRINT text: a text that would run past the row starts
 // on the next one.
@@ -113,11 +117,13 @@ void Adventure::main_program() {
     s_.run(14, [&] { clock_seconds_ = 0; });
     s_.run(15, [&] { clock_total_ = 60 * clock_minutes_ + clock_seconds_; });
     s_.run(17, [] {});
+    // clang-format off
     static constexpr const char* kExits[12] = {
         "EAST", "NORTH, SOUTH, EAST, OR WEST", "WEST", "NORTH, SOUTH, EAST, OR WEST",
         "WEST", "EAST", "SOUTH", "NORTH, SOUTH, EAST, OR WEST",
         "WEST", "EAST", "NORTH OR WEST", "EAST",
     };
+    // clang-format on
     for (int32_t n = 1; n <= 12; ++n)
         s_.run(17 + n, [&] {
             h.string_assign(exits_[rt_.errors.array_index_check(uint64_t(n - 1), 12)],
@@ -265,7 +271,9 @@ void Adventure::run_command() {
     s_.target(99);
     print_text(100, "> ");
     s_.run(101, [&] { h.string_assign(command_, read_command()); });
-    s_.run(102, [&] { h.string_assign(command_, fn.trim_left(fn.trim_right(fn.upper_case(command_)))); });
+    s_.run(102, [&] {
+        h.string_assign(command_, fn.trim_left(fn.trim_right(fn.upper_case(command_))));
+    });
     game_commands();
     if (!move_commands()) case_commands();
     s_.target(258);
@@ -305,13 +313,15 @@ void Adventure::game_commands() {
         s_.run(135, [&] { rt_.text.clear_screen(0, 0, 0); });
         print_line(136, "INVENTORY...");
         empty_line(137);
-        if (s_.when(138, [&] { return has_knife_ == 1 ? -1 : 0; })) print_line(138, "The murder weapon.");
+        if (s_.when(138, [&] { return has_knife_ == 1 ? -1 : 0; }))
+            print_line(138, "The murder weapon.");
         empty_line(139);
         print_line(140, story::kPressAnyKey);
         key_pause(141, 142);
     }
 }
 
+// clang-format off
 bool Adventure::move_commands() {
     if (s_.when(144, [&] { return command_is({"GO NORTH", "NORTH", "N"}); }) &&
         move({{145, {11, 8}}, {146, {8, 2}}, {147, {2, 4}}, {148, {4, 7}}}))
@@ -327,39 +337,52 @@ bool Adventure::move_commands() {
            move({{166, {5, 4}}, {167, {4, 6}}, {168, {3, 2}}, {169, {2, 1}}, {170, {9, 8}},
                  {171, {8, 10}}, {172, {11, 12}}});
 }
+// clang-format on
 
 void Adventure::case_commands() {
     if (s_.when(176, [&] { return command_is({"EXAMINE KNIFE"}) & (has_knife_ == 1 ? -1 : 0); }))
         text_screen({{178, story::kKnife[0]}, {179, story::kKnife[1]}}, 177, 180, 181);
     if (s_.when(185, [&] { return command_is({"EXAMINE ROBERT"}) & located_at(12); }))
-        text_screen({{187, story::kRobert[0]}, {188, story::kRobert[1]}, {189, story::kRobert[2]},
+        text_screen({{187, story::kRobert[0]},
+                     {188, story::kRobert[1]},
+                     {189, story::kRobert[2]},
                      {190, nullptr}},
                     186, 191, 192);
     if (s_.when(195, [&] { return command_is({"EXAMINE FRAN"}) & located_at(9); }))
-        text_screen({{197, story::kFran[0]}, {198, story::kFran[1]}, {199, nullptr},
-                     {200, story::kTalkToFran}, {201, story::kAskAboutVictim}},
+        text_screen({{197, story::kFran[0]},
+                     {198, story::kFran[1]},
+                     {199, nullptr},
+                     {200, story::kTalkToFran},
+                     {201, story::kAskAboutVictim}},
                     196, 202, 203);
     if (s_.when(205, [&] { return command_is({"TALK TO FRAN"}) & located_at(9); }))
-        text_screen({{207, story::kFranAccount[0]}, {208, story::kFranAccount[1]},
+        text_screen({{207, story::kFranAccount[0]},
+                     {208, story::kFranAccount[1]},
                      {209, story::kFranAccount[2]}},
                     206, 210, 211);
     if (s_.when(213, [&] { return command_is({"ASK ABOUT VICTIM"}) & located_at(9); }))
         text_screen({{215, story::kFranOnVictim}}, 214, 216, 217);
     if (s_.when(220, [&] { return command_is({"EXAMINE HANK"}) & located_at(5); }))
-        text_screen({{222, story::kHank[0]}, {223, story::kHank[1]}, {224, nullptr},
+        text_screen({{222, story::kHank[0]},
+                     {223, story::kHank[1]},
+                     {224, nullptr},
                      {225, story::kTalkToHank}},
                     221, 226, 227);
     if (s_.when(229, [&] { return command_is({"TALK TO HANK"}) & located_at(5); }))
         text_screen({{231, story::kHankAccount[0]}, {232, story::kHankAccount[1]}}, 230, 233, 234);
     if (s_.when(237, [&] { return command_is({"EXAMINE DOC"}) & located_at(10); }))
-        text_screen({{239, story::kDoc[0]}, {240, story::kDoc[1]}, {241, nullptr},
+        text_screen({{239, story::kDoc[0]},
+                     {240, story::kDoc[1]},
+                     {241, nullptr},
                      {242, story::kTalkToDoc}},
                     238, 243, 244);
     if (s_.when(246, [&] { return command_is({"TALK TO DOC"}) & located_at(10); }))
-        text_screen({{248, story::kDocAccount[0]}, {249, story::kDocAccount[1]},
+        text_screen({{248, story::kDocAccount[0]},
+                     {249, story::kDocAccount[1]},
                      {250, story::kDocAccount[2]}},
                     247, 251, 252);
-    if (s_.when(255, [&] { return command_is({"PRESENT EVIDENCE"}) & located_at(12); })) win_ending();
+    if (s_.when(255, [&] { return command_is({"PRESENT EVIDENCE"}) & located_at(12); }))
+        win_ending();
 }
 
 // ---------------------------------------------------------------- the solved case

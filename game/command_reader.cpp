@@ -77,7 +77,8 @@ void Adventure::drain_key_queues(Statements& s, ReaderLocals& local) {
         int32_t done = 0;
         s.run(359, [&] {
             int32_t none = local.key_code == 0 ? -1 : 0;
-            done = h.temp_cleanup(s.mark(), none & fn.string_equal(rt_.keys.poll_key(), h.empty_string()));
+            done = h.temp_cleanup(s.mark(),
+                                  none & fn.string_equal(rt_.keys.poll_key(), h.empty_string()));
         });
         if (done || rt_.errors.pending()) break;
     }
@@ -91,29 +92,36 @@ void Adventure::edit_typed_command(Statements& s, ReaderLocals& local) {
     s.run(361, [&] { rt_.clock.frame_limit(30); });
     s.run(362, [&] { rt_.screen.page_copy(1, 0); });
     s.run(363, [&] {
-        rt_.text.set_cursor(int32_t(std::lrint(local.start_row)), int32_t(std::lrint(local.start_column)),
-                            0, 0, 0, 3);
+        rt_.text.set_cursor(int32_t(std::lrint(local.start_row)),
+                            int32_t(std::lrint(local.start_column)), 0, 0, 0, 3);
     });
     s.run(363, [&] { print_fitted_line(input_text); });
     s.run(364, [&] { key_code = float(rt_.keys.key_hit()); });
 
     if (s.when(365, [&] { return key_code == 8 ? -1 : 0; }))
-        s.run(366, [&] { h.string_assign(input_text, fn.left_string(input_text, input_text->length - 1)); });
-    const bool letter = (key_code >= 65 && key_code <= 90) || (key_code >= 97 && key_code <= 122) ||
-                        key_code == 32;
+        s.run(366, [&] {
+            h.string_assign(input_text, fn.left_string(input_text, input_text->length - 1));
+        });
+    const bool letter =
+        (key_code >= 65 && key_code <= 90) || (key_code >= 97 && key_code <= 122) || key_code == 32;
     if (s.when(367, [&] { return letter ? -1 : 0; }))
         s.run(368, [&] {
-            h.string_assign(input_text, fn.upper_case(h.string_concat(
-                                            input_text, fn.char_string(int32_t(std::lrint(key_code))))));
+            h.string_assign(input_text,
+                            fn.upper_case(h.string_concat(
+                                input_text, fn.char_string(int32_t(std::lrint(key_code))))));
         });
 }
 
 void Adventure::show_case_clock(Statements& s, ReaderLocals& local) {
     StringHeap& h = rt_.strings;
     TextOutput& text = rt_.text;
-    s.run(371, [&] { local.remaining = (long double)(deadline_ - rt_.clock.timer_seconds(0.001, true)); });
+    s.run(371, [&] {
+        local.remaining = (long double)(deadline_ - rt_.clock.timer_seconds(0.001, true));
+    });
     s.run(372, [&] { local.shown_minutes = float(std::floor(local.remaining / 60)); });
-    s.run(373, [&] { local.shown_seconds = float(local.remaining - 60 * (long double)local.shown_minutes); });
+    s.run(373, [&] {
+        local.shown_seconds = float(local.remaining - 60 * (long double)local.shown_minutes);
+    });
     s.run(374, [&] { text.set_cursor(2, 32, 0, 0, 0, 3); });
     s.run(374, [&] {
         StringDescriptor* clock = h.string_new(0, false);

@@ -134,7 +134,8 @@ inline constexpr const char* kTelegram[4] = {
     "   FROM YOUR OFFICE IN THREE DAYS STOP COME ALONE STOP",
     "   - M. VANTERPOOL\"",
 };
-inline constexpr const char* kNextCase = "Another thrilling case of the Tallowby series is on its way...";
+inline constexpr const char* kNextCase =
+    "Another thrilling case of the Tallowby series is on its way...";
 inline constexpr const char* kNextEpisode = "Tallowby Episode 11: Morvast";
 
 inline constexpr const char* kFailFirst =

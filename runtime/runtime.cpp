@@ -46,10 +46,20 @@ void Runtime::start_up(int count, const char* const* values, const FrontEndMaker
     start_up_tables_.mouse_queues->list_add();
     start_up_tables_.first_mouse_ring.assign(65536u * 12u, 0);
     mouse_ring = std::make_unique<MouseRing>(start_up_tables_.first_mouse_ring.data());
-    const FrontEndParts parts{run,    platform,      boxes,         keys,
-                              *mouse_ring, screen,     display,       tables,
-                              frame_ring, frame_builder, display_order, window,
-                              *hardware_images, hardware_commands};
+    const FrontEndParts parts{run,
+                              platform,
+                              boxes,
+                              keys,
+                              *mouse_ring,
+                              screen,
+                              display,
+                              tables,
+                              frame_ring,
+                              frame_builder,
+                              display_order,
+                              window,
+                              *hardware_images,
+                              hardware_commands};
     if (make_front_end) front_end = make_front_end(parts);
     if (!front_end) front_end = std::make_unique<NullFrontEnd>(platform);
     // From here on its message boxes and lock keys are the platform's.

@@ -66,9 +66,11 @@ int runtime_main(int argc, char** argv, ProgramMain program) {
         dump && *dump ? std::filesystem::absolute(dump, ignored) : std::filesystem::path();
     runtime.start_up(argc, argv, [&](const FrontEndParts& parts) -> std::unique_ptr<FrontEnd> {
         if (kind == FrontEndKind::Terminal)
-            return std::make_unique<TerminalFrontEnd>(parts, TerminalFrontEnd::options_from_environment());
+            return std::make_unique<TerminalFrontEnd>(parts,
+                                                      TerminalFrontEnd::options_from_environment());
         auto window = std::make_unique<WindowFrontEnd>(parts);
-        // QUENDREL_SHOWN_FRAMES=path: each frame shown goes to path.N (int32 width, height, pixels).
+        // QUENDREL_SHOWN_FRAMES=path: each frame shown goes to path.N (int32 width, height,
+        // pixels).
         if (!dump_path.empty()) window->presenter().dump_shown_frames_to(dump_path.string());
         return window;
     });

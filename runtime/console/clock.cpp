@@ -29,9 +29,9 @@ int64_t Clock::clock_ms() {
 
 double Clock::timer_seconds(double accuracy, bool accuracy_given) {
     if (errors_.pending()) return 0;
-    uint32_t ms = (platform_.clock_ms() - uint32_t(run_.clock_base_ms) +
-                   uint32_t(run_.midnight_base_ms)) %
-                  86400000u;
+    uint32_t ms =
+        (platform_.clock_ms() - uint32_t(run_.clock_base_ms) + uint32_t(run_.midnight_base_ms)) %
+        86400000u;
     double seconds = ms / 1000.0;
     double factor = 18.2;
     if (accuracy_given) {
@@ -123,8 +123,7 @@ void Clock::sleep_statement(int32_t seconds, bool seconds_given) {
         // Read before the looks below: a key or an event after them rings.
         const uint32_t seen = platform_.doorbell_count();
         checkpoint();
-        if (keys_.key_event.load() || run_.stop_program.load() || run_.stop_threads.load())
-            return;
+        if (keys_.key_event.load() || run_.stop_program.load() || run_.stop_threads.load()) return;
         if (duration <= 0) {
             platform_.wait_doorbell(seen, kLongestWaitMs);
             continue;
@@ -133,7 +132,8 @@ void Clock::sleep_statement(int32_t seconds, bool seconds_given) {
         if (start > now) return;
         int64_t elapsed = now - start;
         if (elapsed >= duration) return;
-        platform_.wait_doorbell(seen, uint32_t(std::min<int64_t>(duration - elapsed, kLongestWaitMs)));
+        platform_.wait_doorbell(seen,
+                                uint32_t(std::min<int64_t>(duration - elapsed, kLongestWaitMs)));
     }
 }
 

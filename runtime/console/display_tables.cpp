@@ -41,17 +41,14 @@ GlyphSource DisplayTables::glyph_source(uint32_t font, uint32_t code) const {
     if (code > 255) return {};
     switch (font) {
         case 8:
-        case 9:
-            return {glyphs_8x8.data() + 64 * code, font == 9};
+        case 9: return {glyphs_8x8.data() + 64 * code, font == 9};
         case 14:
         case 15:
             // The 14-line font drops the first and last row of the 16-line design.
             return {glyphs_8x16.data() + 128 * code + 8, font == 15};
         case 16:
-        case 17:
-            return {glyphs_8x16.data() + 128 * code, font == 17};
-        default:
-            return {};
+        case 17: return {glyphs_8x16.data() + 128 * code, font == 17};
+        default: return {};
     }
 }
 
@@ -84,9 +81,7 @@ void DisplayTables::reset_image_palette(ScreenImage& image) const {
             pal[7] = 8;
             break;
         case 13:
-        case 256:
-            std::copy(default_palette_256.begin(), default_palette_256.end(), pal);
-            break;
+        case 256: std::copy(default_palette_256.begin(), default_palette_256.end(), pal); break;
         default:
             std::copy(default_palette_256.begin(), default_palette_256.begin() + 16, pal);
             break;

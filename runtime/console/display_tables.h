@@ -25,8 +25,7 @@ constexpr std::array<uint32_t, 16> kTextColours = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 constexpr std::array<uint8_t, 16> kGreyRamp = {
-    0x00, 0x14, 0x20, 0x2D, 0x39, 0x45, 0x51, 0x61,
-    0x71, 0x82, 0x92, 0xA2, 0xB6, 0xCA, 0xE3, 0xFF,
+    0x00, 0x14, 0x20, 0x2D, 0x39, 0x45, 0x51, 0x61, 0x71, 0x82, 0x92, 0xA2, 0xB6, 0xCA, 0xE3, 0xFF,
 };
 // Five component levels of each of the nine colour rings.
 constexpr std::array<std::array<uint8_t, 5>, 9> kRingLevels = {{
@@ -56,8 +55,8 @@ constexpr std::array<uint32_t, 256> make_palette_256() {
         for (int j = 0; j < 24; ++j) {
             const auto& level = kRingLevels[ring];
             const auto& pos = kRingPositions[j];
-            p[32 + 24 * ring + j] = uint32_t(level[pos[0]]) << 16 |
-                                    uint32_t(level[pos[1]]) << 8 | level[pos[2]];
+            p[32 + 24 * ring + j] =
+                uint32_t(level[pos[0]]) << 16 | uint32_t(level[pos[1]]) << 8 | level[pos[2]];
         }
     }
     return p;  // 248-255 stay black

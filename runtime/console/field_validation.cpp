@@ -31,9 +31,12 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr int digit_in(char c, int radix) {
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
     return d < radix ? d : -1;
 }
 
@@ -46,7 +49,9 @@ constexpr int digits_of(uint64_t value, int radix) {
     return n;
 }
 
-constexpr uint64_t all_ones(int bits) { return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1; }
+constexpr uint64_t all_ones(int bits) {
+    return bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+}
 
 enum class Pattern { NotPattern, Valid, Refused };
 
@@ -195,8 +200,8 @@ bool read_float_field(std::string_view field, bool single, FloatField& parts) {
     size_t i = 0;
     if (!read_mantissa(field, i, parts)) return false;
     const size_t n = field.size();
-    const bool exponent_letter =
-        i < n && (field[i] == 'E' || field[i] == 'e' || (!single && (field[i] == 'D' || field[i] == 'd')));
+    const bool exponent_letter = i < n && (field[i] == 'E' || field[i] == 'e' ||
+                                           (!single && (field[i] == 'D' || field[i] == 'd')));
     if (exponent_letter && !read_exponent(field, i, parts)) return false;
     return i == n;
 }
@@ -214,7 +219,8 @@ bool float_fits(std::string_view field, const FloatField& parts, const FloatLimi
     if (zeros > limits.max_zeros_after_point) return false;
     std::string_view significant =
         integer_digits ? field.substr(parts.integer_start) : fraction.substr(zeros);
-    const int64_t position = (integer_digits ? int64_t(integer_digits) : -int64_t(zeros)) + parts.exponent;
+    const int64_t position =
+        (integer_digits ? int64_t(integer_digits) : -int64_t(zeros)) + parts.exponent;
     if (position > limits.max_position || position < limits.min_position) return false;
     // The digits of the integer part and the fraction, without the point.
     char joined[512];
@@ -284,7 +290,8 @@ bool validate_float(std::string_view field, int bits, void* store) {
 bool input_type_supported(int32_t type_word) {
     const int32_t bits = type_size_bits(type_word);
     if (type_word & kTypeString) return !(type_word & (kTypeFloat | kTypeBitField));
-    if (type_word & kTypeFloat) return !(type_word & kTypeBitField) && (bits == 32 || bits == 64 || bits == 256);
+    if (type_word & kTypeFloat)
+        return !(type_word & kTypeBitField) && (bits == 32 || bits == 64 || bits == 256);
     if (type_word & kTypeBitField) return bits >= 1 && bits <= 64;
     return bits == 8 || bits == 16 || bits == 32 || bits == 64;
 }

@@ -2,8 +2,7 @@
 
 namespace quendrel {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void FontSelector::select_font(uint32_t font, int32_t target, bool target_given) {
     if (errors_.pending()) return;

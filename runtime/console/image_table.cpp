@@ -5,8 +5,7 @@
 
 namespace quendrel {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 ImageTable::ImageTable(RuntimeErrors& errors) : errors_(errors) {
     if (!grow()) errors_.raise_error(ErrorCode::ImageTableFull);

@@ -322,7 +322,8 @@ bool InputEditor::wait_key(uint8_t& key) {
 void InputEditor::update_pixel_cursor() {
     const ScreenImage& d = screen_.destination();
     if (d.is_text || !d.data || d.is_console) return;
-    const bool thin = d.bytes_per_unit == 4 || d.mode == 256 || !screen_.tables().is_builtin_font(d.font);
+    const bool thin =
+        d.bytes_per_unit == 4 || d.mode == 256 || !screen_.tables().is_builtin_font(d.font);
     const bool wanted = !thin || (platform_.clock_ms() & 512) == 0;
     if (wanted != cursor_drawn_) toggle_pixel_cursor();
 }
@@ -330,7 +331,8 @@ void InputEditor::update_pixel_cursor() {
 uint32_t InputEditor::key_wait_ms() {
     const ScreenImage& d = screen_.destination();
     if (d.is_text || !d.data || d.is_console) return kLongestWaitMs;
-    const bool thin = d.bytes_per_unit == 4 || d.mode == 256 || !screen_.tables().is_builtin_font(d.font);
+    const bool thin =
+        d.bytes_per_unit == 4 || d.mode == 256 || !screen_.tables().is_builtin_font(d.font);
     if (!thin) return kLongestWaitMs;
     // The blink phase flips when bit 9 of the clock does.
     return std::min<uint32_t>(kLongestWaitMs, 512 - (platform_.clock_ms() & 511));

@@ -8,9 +8,9 @@
 namespace quendrel {
 
 enum : int32_t {
-    kTypeSizeMask = 0x1FF,        // bits 0-8: size in bits, 0 for strings
-    kTypeLineInput = 1 << 9,      // the single string of a LINE INPUT statement
-    kTypeBitField = 1 << 24,      // packed bit-field variable
+    kTypeSizeMask = 0x1FF,    // bits 0-8: size in bits, 0 for strings
+    kTypeLineInput = 1 << 9,  // the single string of a LINE INPUT statement
+    kTypeBitField = 1 << 24,  // packed bit-field variable
     kTypeUnsigned = 1 << 28,
     kTypeFloat = 1 << 29,
     kTypeString = 1 << 30,

@@ -12,8 +12,8 @@ constexpr const KeyTranslationTable& kTable = kKeyTranslationTable;
 
 // Key-hit codes of the keypad with Num Lock off.
 constexpr int32_t kKeypadOffHitCodes[11] = {
-    kKeyInsert, kKeyEnd,  kKeyDown,   kKeyPageDown, kKeyLeft,  kKeyCentre,
-    kKeyRight,  kKeyHome, kKeyUp,     kKeyPageUp,   kKeyDelete,
+    kKeyInsert, kKeyEnd,  kKeyDown, kKeyPageDown, kKeyLeft,   kKeyCentre,
+    kKeyRight,  kKeyHome, kKeyUp,   kKeyPageUp,   kKeyDelete,
 };
 constexpr char kKeypadOnSymbols[6] = {'.', '/', '*', '-', '+', 13};
 
@@ -33,6 +33,7 @@ int32_t modifier_make_code(int32_t code) {
     }
 }
 
+// clang-format off
 bool is_extended_key(int32_t code) {
     switch (code) {
         case kKeyUp: case kKeyDown: case kKeyLeft: case kKeyRight:
@@ -56,6 +57,7 @@ uint8_t key_class(int32_t code) {
         default: return 0;
     }
 }
+// clang-format on
 
 uint8_t next_slot(uint8_t offset) {
     uint8_t next = uint8_t(offset + 2);
@@ -379,7 +381,8 @@ void KeyLayer::queue_port(uint8_t byte) {
 std::vector<uint8_t> KeyLayer::port_bytes() {
     std::lock_guard lock(producer_mutex_);
     std::vector<uint8_t> out;
-    for (uint32_t i = 0; i < port_count_; ++i) out.push_back(port_[(port_first_ + i) % kPortQueueSize]);
+    for (uint32_t i = 0; i < port_count_; ++i)
+        out.push_back(port_[(port_first_ + i) % kPortQueueSize]);
     return out;
 }
 
@@ -413,10 +416,22 @@ void KeyLayer::update_keyboard_flags() {
         switch (code) {
             case kKeyRightShift: flags |= 0x01; break;
             case kKeyLeftShift: flags |= 0x02; break;
-            case kKeyLeftCtrl: flags |= 0x04; flags2 |= 0x01; break;
-            case kKeyRightCtrl: flags |= 0x04; flags3 |= 0x01; break;
-            case kKeyLeftAlt: flags |= 0x08; flags2 |= 0x02; break;
-            case kKeyRightAlt: flags |= 0x08; flags3 |= 0x02; break;
+            case kKeyLeftCtrl:
+                flags |= 0x04;
+                flags2 |= 0x01;
+                break;
+            case kKeyRightCtrl:
+                flags |= 0x04;
+                flags3 |= 0x01;
+                break;
+            case kKeyLeftAlt:
+                flags |= 0x08;
+                flags2 |= 0x02;
+                break;
+            case kKeyRightAlt:
+                flags |= 0x08;
+                flags3 |= 0x02;
+                break;
             case kScrollLockState: flags |= 0x10; break;
             case kKeyNumLock: flags |= 0x20; break;
             case kKeyCapsLock: flags |= 0x40; break;

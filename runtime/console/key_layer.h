@@ -59,8 +59,8 @@ public:
     static constexpr uint32_t kShortSleepPolls = 64;
     static constexpr uint32_t kIdleWaitMs = 30;
 
-    KeyLayer(RuntimeErrors& errors, Platform& platform, EmulatedMemory& memory,
-             StringHeap& strings, KeyTrapTable& traps, WindowControl* window = nullptr);
+    KeyLayer(RuntimeErrors& errors, Platform& platform, EmulatedMemory& memory, StringHeap& strings,
+             KeyTrapTable& traps, WindowControl* window = nullptr);
     KeyLayer(const KeyLayer&) = delete;
     KeyLayer& operator=(const KeyLayer&) = delete;
 
@@ -160,9 +160,7 @@ private:
 
     bool typing_soft_key_ = false;
 
-    bool buffer_empty() const {
-        return memory_.load16(kBufferHead) == memory_.load16(kBufferTail);
-    }
+    bool buffer_empty() const { return memory_.load16(kBufferHead) == memory_.load16(kBufferTail); }
 
     // poll_key's idle back-off (program thread).
     uint32_t empty_polls_ = 0;

@@ -142,7 +142,8 @@ constexpr KeyTranslationTable build_key_translation_table() {
         t[entry][kColumnCtrl] = ctrl;
         t[entry][kColumnAlt] = alt;
     };
-    for (const ControlKey& k : kControlKeys) set(k.character, k.scan, k.normal, k.shift, k.ctrl, k.alt);
+    for (const ControlKey& k : kControlKeys)
+        set(k.character, k.scan, k.normal, k.shift, k.ctrl, k.alt);
     for (const CharacterKey& k : kCharacterKeys) {
         set(uint8_t(k.normal), k.scan, uint8_t(k.normal), uint8_t(k.normal), k.ctrl, k.alt);
         set(uint8_t(k.shifted), k.scan, uint8_t(k.shifted), uint8_t(k.shifted), k.ctrl, k.alt);

@@ -10,11 +10,10 @@ struct FixedTrapKey {
     int32_t slot, code, alternate;
 };
 constexpr FixedTrapKey kFixedTrapKeys[] = {
-    {1, 0x3B00, 0},  {2, 0x3C00, 0},  {3, 0x3D00, 0},  {4, 0x3E00, 0},
-    {5, 0x3F00, 0},  {6, 0x4000, 0},  {7, 0x4100, 0},  {8, 0x4200, 0},
-    {9, 0x4300, 0},  {10, 0x4400, 0}, {11, kKeyUp, 100264},
-    {12, kKeyLeft, 100260},           {13, kKeyRight, 100262},
-    {14, kKeyDown, 100258},           {30, kKeyF11, 0}, {31, kKeyF12, 0},
+    {1, 0x3B00, 0},          {2, 0x3C00, 0},         {3, 0x3D00, 0},       {4, 0x3E00, 0},
+    {5, 0x3F00, 0},          {6, 0x4000, 0},         {7, 0x4100, 0},       {8, 0x4200, 0},
+    {9, 0x4300, 0},          {10, 0x4400, 0},        {11, kKeyUp, 100264}, {12, kKeyLeft, 100260},
+    {13, kKeyRight, 100262}, {14, kKeyDown, 100258}, {30, kKeyF11, 0},     {31, kKeyF12, 0},
 };
 
 bool flag_asked(uint8_t flags, uint8_t bits) { return (flags & bits) != 0; }
@@ -85,8 +84,7 @@ void KeyTrapTable::set_trap_state(int32_t slot, uint8_t state) {
     if (state == kTrapOff) slots_[slot].pending.store(0);
     slots_[slot].state.store(state);
     // A press recorded while stopped is served once the trap is on again.
-    if (state == kTrapOn && slots_[slot].pending.load())
-        errors_.run().pending_event.store(1);
+    if (state == kTrapOn && slots_[slot].pending.load()) errors_.run().pending_event.store(1);
 }
 
 bool KeyTrapTable::fire(Slot& slot) {

@@ -9,7 +9,6 @@ namespace quendrel {
 
 namespace {
 
-
 struct ModeDefaults {
     int32_t mode;
     uint8_t bits_per_unit;
@@ -19,9 +18,9 @@ struct ModeDefaults {
 };
 
 constexpr ModeDefaults kModeTable[] = {
-    {0, 16, 2, 16, 7},   {1, 2, 1, 8, 3},     {2, 1, 1, 8, 1},    {7, 4, 1, 8, 15},
-    {8, 4, 1, 8, 15},    {9, 4, 1, 14, 15},   {10, 2, 1, 14, 3},  {11, 1, 1, 16, 1},
-    {12, 4, 1, 16, 15},  {13, 8, 1, 8, 15},   {256, 8, 1, 16, 15}, {32, 32, 4, 16, -1},
+    {0, 16, 2, 16, 7},  {1, 2, 1, 8, 3},   {2, 1, 1, 8, 1},     {7, 4, 1, 8, 15},
+    {8, 4, 1, 8, 15},   {9, 4, 1, 14, 15}, {10, 2, 1, 14, 3},   {11, 1, 1, 16, 1},
+    {12, 4, 1, 16, 15}, {13, 8, 1, 8, 15}, {256, 8, 1, 16, 15}, {32, 32, 4, 16, -1},
 };
 
 const ModeDefaults* mode_defaults(int32_t mode) {
@@ -132,8 +131,7 @@ int32_t Screen::image_init(uint8_t* data, int32_t width, int32_t height, int32_t
         tables_.reset_image_palette(image);
         image.clear_colour = 0xFFFFFFFFu;
     }
-    image.colour_mask =
-        image.bits_per_unit >= 32 ? 0xFFFFFFFFu : (1u << image.bits_per_unit) - 1;
+    image.colour_mask = image.bits_per_unit >= 32 ? 0xFFFFFFFFu : (1u << image.bits_per_unit) - 1;
     image.cursor_row = 1;
     image.cursor_column = 1;
     image.view_top = 1;
@@ -334,7 +332,8 @@ void Screen::set_width(int32_t columns, int32_t rows, uint32_t flags) {
 
 bool Screen::begin_pause() {
     RunState& run = errors_.run();
-    if (!run.display_started.load() || display_.display_mode.load() == DisplayMode::Manual) return false;
+    if (!run.display_started.load() || display_.display_mode.load() == DisplayMode::Manual)
+        return false;
     PauseState running = PauseState::Running;
     display_.pause_state.compare_exchange_strong(running, PauseState::Requested);
     while (display_.pause_state.load() != PauseState::Acknowledged) platform_.sleep_ms(1);

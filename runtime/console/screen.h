@@ -71,8 +71,8 @@ public:
     int32_t image_height(int32_t target, bool given);
     void page_copy(int32_t from, int32_t to);
     void set_width(int32_t columns, int32_t rows, uint32_t flags);
-    void screen_mode(int32_t mode, int32_t colour_switch, int32_t active_page,
-                     int32_t visual_page, int32_t fifth, uint32_t flags);
+    void screen_mode(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t visual_page,
+                     int32_t fifth, uint32_t flags);
 
     // A page number or an image handle to its slot; raises error_code and
     // returns 0 for an invalid handle.

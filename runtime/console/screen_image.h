@@ -87,9 +87,7 @@ inline T load_shared(const T& field) {
     return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
 }
 
-inline uint16_t* text_cells(ScreenImage& image) {
-    return reinterpret_cast<uint16_t*>(image.data);
-}
+inline uint16_t* text_cells(ScreenImage& image) { return reinterpret_cast<uint16_t*>(image.data); }
 
 // Cell index is ((row - 1) * width + column - 1).
 inline void store_cell(ScreenImage& image, uint32_t index, uint16_t cell) {

@@ -93,12 +93,8 @@ void TextOutput::print_bytes(const uint8_t* bytes, size_t count, bool line_end) 
                 case 31:
                     if (d.view_top <= row && row < d.view_bottom) store_cursor(d, row + 1, column);
                     continue;
-                case 12:
-                    clear_screen(0, 0, 0);
-                    continue;
-                case 11:
-                    store_cursor(d, d.view_top, 1);
-                    continue;
+                case 12: clear_screen(0, 0, 0); continue;
+                case 11: store_cursor(d, d.view_top, 1); continue;
                 case 9: {
                     // Spaces up to the column after the next multiple of 8.
                     bool again;
@@ -108,15 +104,10 @@ void TextOutput::print_bytes(const uint8_t* bytes, size_t count, bool line_end) 
                     } while (again);
                     continue;
                 }
-                case 7:
-                    platform_.sleep_ms(kBellMs);
-                    continue;
+                case 7: platform_.sleep_ms(kBellMs); continue;
                 case 10:
-                case 13:
-                    advance_line(d);
-                    continue;
-                default:
-                    break;
+                case 13: advance_line(d); continue;
+                default: break;
             }
         }
         wrapped = print_glyph(d, c, follows, line_end);
@@ -268,16 +259,45 @@ void TextOutput::set_color(uint32_t foreground, uint32_t background, uint32_t th
     uint32_t fg_max = 0, bg_max = 0;
     bool store_fg = true, store_bg = true;
     switch (d.mode) {
-        case 1: fg_max = 15; bg_max = 0xFFFFFFFFu; store_fg = store_bg = false; break;
-        case 2: fg_max = 1; bg_max = 15; store_bg = false; break;
+        case 1:
+            fg_max = 15;
+            bg_max = 0xFFFFFFFFu;
+            store_fg = store_bg = false;
+            break;
+        case 2:
+            fg_max = 1;
+            bg_max = 15;
+            store_bg = false;
+            break;
         case 7:
-        case 8: fg_max = 15; bg_max = 15; store_bg = false; break;
-        case 9: fg_max = 15; bg_max = 63; store_bg = false; break;
-        case 10: fg_max = 3; bg_max = 8; store_bg = false; break;
-        case 11: fg_max = 1; bg_max = 1; break;
-        case 12: fg_max = 15; bg_max = 15; break;
+        case 8:
+            fg_max = 15;
+            bg_max = 15;
+            store_bg = false;
+            break;
+        case 9:
+            fg_max = 15;
+            bg_max = 63;
+            store_bg = false;
+            break;
+        case 10:
+            fg_max = 3;
+            bg_max = 8;
+            store_bg = false;
+            break;
+        case 11:
+            fg_max = 1;
+            bg_max = 1;
+            break;
+        case 12:
+            fg_max = 15;
+            bg_max = 15;
+            break;
         case 13:
-        case 256: fg_max = 255; bg_max = 255; break;
+        case 256:
+            fg_max = 255;
+            bg_max = 255;
+            break;
         default: fg_max = bg_max = 0xFFFFFFFFu; break;  // 32-bit images take any value
     }
     if ((fg_given && foreground > fg_max) || (bg_given && background > bg_max) || third_given) {

@@ -52,8 +52,8 @@ public:
     // flags: bit 0 foreground, bit 1 background, bit 2 third argument given.
     void set_color(uint32_t foreground, uint32_t background, uint32_t third, uint32_t flags);
     // flags: bit 0 row, bit 1 column, bit 2 visibility, bit 3 start, bit 4 stop given.
-    void set_cursor(int32_t row, int32_t column, int32_t visibility, int32_t start,
-                    int32_t stop, uint32_t flags);
+    void set_cursor(int32_t row, int32_t column, int32_t visibility, int32_t start, int32_t stop,
+                    uint32_t flags);
     void view_print(int32_t top, int32_t bottom, bool given);
     int32_t current_row();
     int32_t current_column();

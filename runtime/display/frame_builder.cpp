@@ -100,7 +100,8 @@ void FrameBuilder::end_steps() {
     // The program thread may have gone back to automatic meanwhile; only a
     // waiting switch to manual is finished here.
     DisplayMode switching = DisplayMode::SwitchingToManual;
-    if (display_.display_mode.compare_exchange_strong(switching, DisplayMode::Manual)) platform_.ring_doorbell();
+    if (display_.display_mode.compare_exchange_strong(switching, DisplayMode::Manual))
+        platform_.ring_doorbell();
 }
 
 int FrameBuilder::claim_frame(int64_t& serial) {
@@ -309,7 +310,8 @@ inline void FrameBuilder::locate_text_cursor(const ScreenImage& page, TextAttemp
     const bool phase = (display_.blink_counter.load() >> kTextPhaseBit) & 1;
     a.text_phase = a.cursor_phase = phase;
     a.cursor = {load_shared(page.cursor_column) - 1, load_shared(page.cursor_row) - 1};
-    if (load_shared(page.wrap_pending) == 2 && a.cursor.row < a.rows - 1) a.cursor = {0, a.cursor.row + 1};
+    if (load_shared(page.wrap_pending) == 2 && a.cursor.row < a.rows - 1)
+        a.cursor = {0, a.cursor.row + 1};
     a.text_phase_moved = a.text_phase != last_text_phase_;
     a.cursor_moved = !(a.cursor == last_cursor_);
     a.cursor_changed = a.cursor_phase != last_cursor_phase_ || a.cursor_moved;
@@ -329,7 +331,8 @@ inline bool FrameBuilder::copy_newest_picture(SoftwareFrame& frame, int64_t held
     const int32_t width = frame.width, height = frame.height;
     int previous = ring_.most_recent_picture();
     if (previous < 0) {
-        boxes_.alert_box("Text Screen Update: Failed to locate previous frame's data for comparison");
+        boxes_.alert_box(
+            "Text Screen Update: Failed to locate previous frame's data for comparison");
         return false;
     }
     const SoftwareFrame& from = ring_.frame(previous);
@@ -355,7 +358,8 @@ inline bool FrameBuilder::plan_text_drawing(const ScreenImage& page, TextAttempt
     const GlyphSource first_glyph = tables_.glyph_source(a.font, 0);
     a.first_glyph = first_glyph.first;
     a.doubled = first_glyph.doubled;
-    a.glyph_bytes = first_glyph.first ? tables_.glyph_source(a.font, 1).first - first_glyph.first : 0;
+    a.glyph_bytes =
+        first_glyph.first ? tables_.glyph_source(a.font, 1).first - first_glyph.first : 0;
     if (band_cells_.size() < size_t(a.columns)) {
         try {
             band_cells_.resize(size_t(a.columns));
@@ -374,7 +378,8 @@ inline bool FrameBuilder::plan_text_drawing(const ScreenImage& page, TextAttempt
 inline void FrameBuilder::draw_text_rows(SoftwareFrame& frame, const ScreenImage& page,
                                          const TextAttempt& a) {
     uint32_t* const pixels = frame.pixels.get();
-    if (!a.valid || a.cursor_moved) last_cursor_drawn_ = false;  // set again where the cursor is drawn
+    if (!a.valid || a.cursor_moved)
+        last_cursor_drawn_ = false;  // set again where the cursor is drawn
     int first_row = a.rows, last_row = -1;
     for (int row = 0; row < a.rows; ++row) {
         int cursor_colour = -1;
@@ -393,12 +398,13 @@ inline void FrameBuilder::draw_text_rows(SoftwareFrame& frame, const ScreenImage
     }
 }
 
-inline size_t FrameBuilder::collect_row_cells(const ScreenImage& page, const TextAttempt& a, int row,
-                                              int& cursor_colour) {
+inline size_t FrameBuilder::collect_row_cells(const ScreenImage& page, const TextAttempt& a,
+                                              int row, int& cursor_colour) {
     // Locals, so that the stores below cannot make the compiler read them again.
     const bool valid = a.valid, cursor_shown = a.cursor_shown;
     const int columns = a.columns;
-    const ptrdiff_t cursor_index = a.cursor_index, redraw_new = a.redraw_new, redraw_old = a.redraw_old;
+    const ptrdiff_t cursor_index = a.cursor_index, redraw_new = a.redraw_new,
+                    redraw_old = a.redraw_old;
     const uint8_t blink_redraw = a.blink_redraw, blink_hides = a.blink_hides;
     const uint8_t* const first_glyph = a.first_glyph;
     const ptrdiff_t glyph_bytes = a.glyph_bytes;
@@ -410,7 +416,8 @@ inline size_t FrameBuilder::collect_row_cells(const ScreenImage& page, const Tex
         const ptrdiff_t i = row_start + column;
         const uint16_t cell = load_cell(page, uint32_t(i));
         const uint8_t attribute = uint8_t(cell >> 8);
-        if (valid && cell == keep[i] && !(attribute & blink_redraw) && i != redraw_new && i != redraw_old)
+        if (valid && cell == keep[i] && !(attribute & blink_redraw) && i != redraw_new &&
+            i != redraw_old)
             continue;
         keep[i] = cell;
         const uint32_t fg_index = attribute & 15u, bg_index = (attribute >> 4) & 7u;

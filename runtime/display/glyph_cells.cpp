@@ -117,18 +117,10 @@ __attribute__((target("avx2"))) static void avx2_cells(const CellBand& band, con
             continue;
         }
         switch (height) {
-            case 16:
-                avx2_glyph<Doubled, 16>(out, stride, d.glyph, height, fg, bg);
-                break;
-            case 14:
-                avx2_glyph<Doubled, 14>(out, stride, d.glyph, height, fg, bg);
-                break;
-            case 8:
-                avx2_glyph<Doubled, 8>(out, stride, d.glyph, height, fg, bg);
-                break;
-            default:
-                avx2_glyph<Doubled, 0>(out, stride, d.glyph, height, fg, bg);
-                break;
+            case 16: avx2_glyph<Doubled, 16>(out, stride, d.glyph, height, fg, bg); break;
+            case 14: avx2_glyph<Doubled, 14>(out, stride, d.glyph, height, fg, bg); break;
+            case 8: avx2_glyph<Doubled, 8>(out, stride, d.glyph, height, fg, bg); break;
+            default: avx2_glyph<Doubled, 0>(out, stride, d.glyph, height, fg, bg); break;
         }
     }
 }

@@ -6,8 +6,7 @@
 
 namespace quendrel {
 
-namespace {
-}
+namespace {}
 
 void WindowState::set_window_title(std::string_view text) {
     char* copy = new (std::nothrow) char[text.size() + 1];

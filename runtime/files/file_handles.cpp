@@ -60,8 +60,8 @@ FileHandle* FileHandleTable::start_transfer(int32_t handle, bool FileHandle::*al
     return code == kHandleOk ? record : nullptr;
 }
 
-int64_t FileHandleTable::handle_read(int32_t handle, int64_t position, void* buffer,
-                                     int64_t count, int64_t* done) {
+int64_t FileHandleTable::handle_read(int32_t handle, int64_t position, void* buffer, int64_t count,
+                                     int64_t* done) {
     if (done) *done = 0;
     int64_t code;
     FileHandle* record = start_transfer(handle, &FileHandle::can_read, position, count, code);

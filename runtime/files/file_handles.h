@@ -56,13 +56,13 @@ struct FileHandle {
 // The runtime error for a result code, None for success and short reads.
 constexpr ErrorCode handle_error(int64_t code) {
     switch (code) {
-    case kHandleOk:
-    case kHandleShortRead: return ErrorCode::None;
-    case kHandleNone: return ErrorCode::InvalidHandle;
-    case kHandleWrongMode: return ErrorCode::BadFileMode;
-    case kHandleNegative: return ErrorCode::IllegalFunctionCall;
-    case kHandleDenied: return ErrorCode::PermissionDenied;
-    default: return ErrorCode::PathFileAccessError;
+        case kHandleOk:
+        case kHandleShortRead: return ErrorCode::None;
+        case kHandleNone: return ErrorCode::InvalidHandle;
+        case kHandleWrongMode: return ErrorCode::BadFileMode;
+        case kHandleNegative: return ErrorCode::IllegalFunctionCall;
+        case kHandleDenied: return ErrorCode::PermissionDenied;
+        default: return ErrorCode::PathFileAccessError;
     }
 }
 

@@ -24,7 +24,8 @@ public:
     // The lowest number from 1 on that is free.
     int32_t lowest_free() const {
         int32_t candidate = 1;
-        for (auto it = entries_.lower_bound(1); it != entries_.end() && it->first == candidate; ++it)
+        for (auto it = entries_.lower_bound(1); it != entries_.end() && it->first == candidate;
+             ++it)
             ++candidate;
         return candidate;
     }

@@ -54,30 +54,27 @@ int32_t com_port(const std::string& name) {
 
 ErrorCode FileSystem::open_error(int os_error, const std::string& path) const {
     switch (os_error) {
-    case OsFile::kSharingViolation:
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-    case EISDIR:
-    case EAGAIN:
-        return ErrorCode::PermissionDenied;
-    case ENOTDIR:
-        return ErrorCode::PathNotFound;
-    case ENXIO:
-    case ENODEV:
-        return ErrorCode::DeviceUnavailable;
-    case ENOENT: {
-        // The file or its folder: a missing folder is "Path not found".
-        size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos) return ErrorCode::FileNotFound;
-        std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-        struct stat info {};
-        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ErrorCode::PathNotFound;
-        return ErrorCode::FileNotFound;
-    }
-    default:
-        return ErrorCode::FileNotFound;
+        case OsFile::kSharingViolation:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+        case EISDIR:
+        case EAGAIN: return ErrorCode::PermissionDenied;
+        case ENOTDIR: return ErrorCode::PathNotFound;
+        case ENXIO:
+        case ENODEV: return ErrorCode::DeviceUnavailable;
+        case ENOENT: {
+            // The file or its folder: a missing folder is "Path not found".
+            size_t slash = path.find_last_of('/');
+            if (slash == std::string::npos) return ErrorCode::FileNotFound;
+            std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+            struct stat info {};
+            if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                return ErrorCode::PathNotFound;
+            return ErrorCode::FileNotFound;
+        }
+        default: return ErrorCode::FileNotFound;
     }
 }
 
@@ -94,7 +91,8 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
                            int32_t file_number, int64_t record_length, bool length_given) {
     if (errors_.pending()) return;
     Consume consume(strings_, name);
-    if (length_given && (record_length == 0 || record_length < -1)) return fail(ErrorCode::IllegalFunctionCall);
+    if (length_given && (record_length == 0 || record_length < -1))
+        return fail(ErrorCode::IllegalFunctionCall);
     if (file_number < 1) return fail(ErrorCode::BadFileNameOrNumber);
     if (numbers_.lookup(file_number) != -1) return fail(ErrorCode::FileAlreadyOpen);
     OpenPlan plan;
@@ -105,15 +103,18 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
         link(file_number, handles_.new_handle(), plan)->screen_device = true;
         return;
     }
-    if (const ErrorCode refused = device_name_error(path); refused != ErrorCode::None) return fail(refused);
+    if (const ErrorCode refused = device_name_error(path); refused != ErrorCode::None)
+        return fail(refused);
 
     OsFile file;
-    if (int error = open_with_fallback(file, path, plan); error != 0) return fail(open_error(error, path));
+    if (int error = open_with_fallback(file, path, plan); error != 0)
+        return fail(open_error(error, path));
     int64_t size = file.size();
     if (plan.mode == kOpenOutput && size != 0) {
         // The lock rules have been checked by now, so truncating cannot
         // destroy a file someone else keeps from writers.
-        int truncated = plan.write ? file.truncate() : (::truncate(path.c_str(), 0) == 0 ? 0 : errno);
+        int truncated =
+            plan.write ? file.truncate() : (::truncate(path.c_str(), 0) == 0 ? 0 : errno);
         if (truncated != 0) return fail(open_error(truncated, path));
         size = 0;
     }
@@ -121,7 +122,8 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
     int32_t handle = handles_.new_handle();
     handles_.os_file(handle) = static_cast<OsFile&&>(file);
     FileHandle* record = link(file_number, handle, plan);
-    const int64_t length = length_given && record_length != -1 ? record_length : kDefaultRecordLength;
+    const int64_t length =
+        length_given && record_length != -1 ? record_length : kDefaultRecordLength;
     finish_open(handle, *record, plan, size, length);
 }
 
@@ -213,7 +215,8 @@ void FileSystem::finish_open(int32_t handle, FileHandle& record, const OpenPlan&
         int64_t code = handles_.handle_read(handle, 0, &first, 1);
         if (code != kHandleOk && code != kHandleShortRead) {
             close_number(file_number);
-            return fail(code == kHandleDenied ? ErrorCode::PermissionDenied : ErrorCode::PathFileAccessError);
+            return fail(code == kHandleDenied ? ErrorCode::PermissionDenied
+                                              : ErrorCode::PathFileAccessError);
         }
         bool mark = code == kHandleOk && first == 26;
         if (!check(handles_.handle_seek(handle, 0))) {
@@ -230,12 +233,12 @@ void FileSystem::file_open_short(StringDescriptor* mode_letter, int32_t file_num
     int32_t mode = 0;
     if (mode_letter->length > 0) {
         switch (upper(char(mode_letter->text[0]))) {
-        case 'R': mode = kOpenRandom; break;
-        case 'B': mode = kOpenBinary; break;
-        case 'I': mode = kOpenInput; break;
-        case 'O': mode = kOpenOutput; break;
-        case 'A': mode = kOpenAppend; break;
-        default: break;
+            case 'R': mode = kOpenRandom; break;
+            case 'B': mode = kOpenBinary; break;
+            case 'I': mode = kOpenInput; break;
+            case 'O': mode = kOpenOutput; break;
+            case 'A': mode = kOpenAppend; break;
+            default: break;
         }
     }
     strings_.free_if_temporary(mode_letter);
@@ -349,9 +352,9 @@ int64_t FileSystem::file_location(int32_t file_number) {
     const FileHandle* record = open_file_record(file_number, handle);
     if (!record) return 0;
     switch (record->mode) {
-    case kModeRandom: return record->position / record->record_length + 1;
-    case kModeBinary: return record->position;
-    default: return (record->position - 1) / 128 + 1;
+        case kModeRandom: return record->position / record->record_length + 1;
+        case kModeBinary: return record->position;
+        default: return (record->position - 1) / 128 + 1;
     }
 }
 

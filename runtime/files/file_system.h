@@ -67,7 +67,8 @@ public:
 
     void file_get(int32_t file_number, int64_t record, void* data, int64_t size, bool given);
     void file_put(int32_t file_number, int64_t record, const void* data, int64_t size, bool given);
-    void file_get_string(int32_t file_number, int64_t record, StringDescriptor* variable, bool given);
+    void file_get_string(int32_t file_number, int64_t record, StringDescriptor* variable,
+                         bool given);
     void file_put_string(int32_t file_number, int64_t record, StringDescriptor* text, bool given);
 
     // For the text statements: the handle of an open number, or −1.

@@ -10,9 +10,7 @@ namespace quendrel {
 namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(int c) {
-    return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool is_hex_digit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool is_exponent_letter(int c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 int hex_value(char c) {
     if (c <= '9') return c - '0';
@@ -58,13 +56,16 @@ ErrorCode store_64(const NumberFieldReader& field, bool is_unsigned, void* varia
                 return ErrorCode::Overflow;
         } else {
             const char* limit = negative ? "9223372036854775808" : "9223372036854775807";
-            if (position > 18 || (position == 18 && digits_above(digits, limit))) return ErrorCode::Overflow;
+            if (position > 18 || (position == 18 && digits_above(digits, limit)))
+                return ErrorCode::Overflow;
         }
         for (int64_t i = 0; i <= position; ++i)
-            magnitude = magnitude * 10 + uint64_t(size_t(i) < digits.size() ? digits[size_t(i)] - '0' : 0);
+            magnitude =
+                magnitude * 10 + uint64_t(size_t(i) < digits.size() ? digits[size_t(i)] - '0' : 0);
         int64_t next_index = position + 1;
-        char next = next_index >= 0 && size_t(next_index) < digits.size() ? digits[size_t(next_index)]
-                                                                          : '0';
+        char next = next_index >= 0 && size_t(next_index) < digits.size()
+                        ? digits[size_t(next_index)]
+                        : '0';
         uint64_t largest = is_unsigned ? (negative ? 0 : UINT64_MAX)
                                        : (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX));
         if (next >= '5') {
@@ -78,7 +79,7 @@ ErrorCode store_64(const NumberFieldReader& field, bool is_unsigned, void* varia
 }
 
 ErrorCode store_small_integer(const NumberFieldReader& field, int bits, bool is_unsigned,
-                            void* variable) {
+                              void* variable) {
     int64_t result;
     uint64_t top = (uint64_t(1) << bits) - 1;
     if (field.radix() != NumberFieldReader::Radix::Decimal) {
@@ -97,21 +98,21 @@ ErrorCode store_small_integer(const NumberFieldReader& field, int bits, bool is_
         result = int64_t(rounded);
     }
     switch (bits) {
-    case 8: {
-        uint8_t v = uint8_t(result);
-        std::memcpy(variable, &v, 1);
-        break;
-    }
-    case 16: {
-        uint16_t v = uint16_t(result);
-        std::memcpy(variable, &v, 2);
-        break;
-    }
-    default: {
-        uint32_t v = uint32_t(result);
-        std::memcpy(variable, &v, 4);
-        break;
-    }
+        case 8: {
+            uint8_t v = uint8_t(result);
+            std::memcpy(variable, &v, 1);
+            break;
+        }
+        case 16: {
+            uint16_t v = uint16_t(result);
+            std::memcpy(variable, &v, 2);
+            break;
+        }
+        default: {
+            uint32_t v = uint32_t(result);
+            std::memcpy(variable, &v, 4);
+            break;
+        }
     }
     return ErrorCode::None;
 }
@@ -120,73 +121,78 @@ ErrorCode store_small_integer(const NumberFieldReader& field, int bits, bool is_
 
 bool NumberFieldReader::feed(int byte) {
     switch (state_) {
-    case State::Start:
-        if (byte == '&') {
-            state_ = State::Ampersand;
-            return true;
-        }
-        if (byte == '+' || byte == '-') {
-            negative_ = byte == '-';
-            state_ = State::Mantissa;
-            return true;
-        }
-        [[fallthrough]];
-    case State::Mantissa:
-        if (is_digit(byte)) {
-            add_digit(char(byte), false);
-            state_ = State::Mantissa;
-            return true;
-        }
-        if (byte == '.') {
-            state_ = State::Fraction;
-            return true;
-        }
-        if (is_exponent_letter(byte)) {
-            state_ = State::ExponentLetter;
-            return true;
-        }
-        return false;
-    case State::Ampersand:
-        if (byte == 'H' || byte == 'h') radix_ = Radix::Hexadecimal;
-        else if (byte == 'O' || byte == 'o') radix_ = Radix::Octal;
-        else return false;
-        state_ = State::Radix;
-        return true;
-    case State::Radix:
-        if (radix_ == Radix::Hexadecimal ? !is_hex_digit(byte) : !(byte >= '0' && byte <= '7'))
+        case State::Start:
+            if (byte == '&') {
+                state_ = State::Ampersand;
+                return true;
+            }
+            if (byte == '+' || byte == '-') {
+                negative_ = byte == '-';
+                state_ = State::Mantissa;
+                return true;
+            }
+            [[fallthrough]];
+        case State::Mantissa:
+            if (is_digit(byte)) {
+                add_digit(char(byte), false);
+                state_ = State::Mantissa;
+                return true;
+            }
+            if (byte == '.') {
+                state_ = State::Fraction;
+                return true;
+            }
+            if (is_exponent_letter(byte)) {
+                state_ = State::ExponentLetter;
+                return true;
+            }
             return false;
-        if (digits_.size() < kMaxDigits) digits_.push_back(char(byte));
-        else overflow_ = true;
-        return true;
-    case State::Fraction:
-        if (is_digit(byte)) {
-            add_digit(char(byte), true);
+        case State::Ampersand:
+            if (byte == 'H' || byte == 'h')
+                radix_ = Radix::Hexadecimal;
+            else if (byte == 'O' || byte == 'o')
+                radix_ = Radix::Octal;
+            else
+                return false;
+            state_ = State::Radix;
             return true;
-        }
-        if (is_exponent_letter(byte)) {
-            state_ = State::ExponentLetter;
+        case State::Radix:
+            if (radix_ == Radix::Hexadecimal ? !is_hex_digit(byte) : !(byte >= '0' && byte <= '7'))
+                return false;
+            if (digits_.size() < kMaxDigits)
+                digits_.push_back(char(byte));
+            else
+                overflow_ = true;
             return true;
-        }
-        return false;
-    case State::ExponentLetter:
-        if (byte == '+' || byte == '-') {
-            exponent_negative_ = byte == '-';
-            state_ = State::ExponentSign;
+        case State::Fraction:
+            if (is_digit(byte)) {
+                add_digit(char(byte), true);
+                return true;
+            }
+            if (is_exponent_letter(byte)) {
+                state_ = State::ExponentLetter;
+                return true;
+            }
+            return false;
+        case State::ExponentLetter:
+            if (byte == '+' || byte == '-') {
+                exponent_negative_ = byte == '-';
+                state_ = State::ExponentSign;
+                return true;
+            }
+            [[fallthrough]];
+        case State::ExponentSign:
+        case State::Exponent:
+            if (!is_digit(byte)) return false;
+            state_ = State::Exponent;
+            if (exponent_digits_ == 0 && byte == '0') return true;
+            if (exponent_digits_ == kMaxExponentDigits) {
+                overflow_ = true;
+                return true;
+            }
+            exponent_ = exponent_ * 10 + (byte - '0');
+            ++exponent_digits_;
             return true;
-        }
-        [[fallthrough]];
-    case State::ExponentSign:
-    case State::Exponent:
-        if (!is_digit(byte)) return false;
-        state_ = State::Exponent;
-        if (exponent_digits_ == 0 && byte == '0') return true;
-        if (exponent_digits_ == kMaxExponentDigits) {
-            overflow_ = true;
-            return true;
-        }
-        exponent_ = exponent_ * 10 + (byte - '0');
-        ++exponent_digits_;
-        return true;
     }
     return false;
 }
@@ -196,8 +202,10 @@ void NumberFieldReader::add_digit(char digit, bool fraction) {
         if (fraction) --integer_digits_;  // a zero between the point and the first digit
         return;
     }
-    if (digits_.size() < kMaxDigits) digits_.push_back(digit);
-    else overflow_ = true;
+    if (digits_.size() < kMaxDigits)
+        digits_.push_back(digit);
+    else
+        overflow_ = true;
     if (!fraction) ++integer_digits_;
 }
 
@@ -213,7 +221,8 @@ bool decimal_value(const NumberFieldReader& field, double& value) {
         return true;
     }
     int64_t position = field.position();
-    if (position > 308 || (position == 308 && digits_above(digits, "17976931348623157"))) return false;
+    if (position > 308 || (position == 308 && digits_above(digits, "17976931348623157")))
+        return false;
     if (position < -324) {
         if (field.negative()) value = -0.0;
         return true;

@@ -33,7 +33,16 @@ public:
     bool overflow() const { return overflow_; }
 
 private:
-    enum class State { Start, Ampersand, Radix, Mantissa, Fraction, ExponentLetter, ExponentSign, Exponent };
+    enum class State {
+        Start,
+        Ampersand,
+        Radix,
+        Mantissa,
+        Fraction,
+        ExponentLetter,
+        ExponentSign,
+        Exponent
+    };
 
     void add_digit(char digit, bool fraction);
 

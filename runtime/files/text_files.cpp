@@ -103,8 +103,10 @@ void TextFiles::file_print_text(int32_t file_number, StringDescriptor* text, boo
             std::string out(reinterpret_cast<const char*>(text->text), size_t(text->length));
             int64_t column = file->print_column;
             for (char c : out) {
-                if (c == kCr) column = 1;
-                else if (c != kLf) ++column;
+                if (c == kCr)
+                    column = 1;
+                else if (c != kLf)
+                    ++column;
             }
             if (trailing_space) {
                 out += ' ';
@@ -207,7 +209,8 @@ void TextFiles::file_line_input(int32_t file_number, StringDescriptor* variable)
     if (handle < 0) return;
     FileHandle* file = handles_.get(handle);
     if (!file->can_read) return errors_.raise_error(ErrorCode::PathFileAccessError);
-    if (file->mode != kModeInput && file->mode != kModeBinary) return errors_.raise_error(ErrorCode::BadFileMode);
+    if (file->mode != kModeInput && file->mode != kModeBinary)
+        return errors_.raise_error(ErrorCode::BadFileMode);
 
     std::string line;
     if (file->mode == kModeInput) {

@@ -23,8 +23,12 @@ public:
     static constexpr int kError = -2;
 
     TextFiles(FileSystem& files, ScreenDevice& screen, KeySource& keys)
-        : files_(files), handles_(files.handles()), errors_(files.errors()),
-          strings_(files.strings()), screen_(screen), keys_(keys) {}
+        : files_(files),
+          handles_(files.handles()),
+          errors_(files.errors()),
+          strings_(files.strings()),
+          screen_(screen),
+          keys_(keys) {}
 
     int read_text_byte(int32_t handle);
     // After a CR or LF: consumes the other half of the pair if it follows.
@@ -33,8 +37,8 @@ public:
     void skip_field_end(int32_t handle, int byte);
 
     // The string is consumed when it is a temporary.
-    void file_print_text(int32_t file_number, StringDescriptor* text, bool trailing_space, bool zone,
-                         bool line_end);
+    void file_print_text(int32_t file_number, StringDescriptor* text, bool trailing_space,
+                         bool zone, bool line_end);
     void file_input_string(int32_t file_number, StringDescriptor* variable);
     // Stores into a variable of the type word's size; left unchanged on error.
     void file_input_number(int32_t file_number, int32_t type_word, void* variable);

@@ -63,7 +63,7 @@ enum class ErrorCode : int32_t {
     PathFileAccessError = 75,
     PathNotFound = 76,
 
-    OutOfStackSpace = 256,  // critical
+    OutOfStackSpace = 256,      // critical
     OutOfMemoryCritical = 257,  // critical, "Critical Error #1"
     InvalidHandle = 258,
     DynamicLibraryNotFound = 259,  // critical from here to 271

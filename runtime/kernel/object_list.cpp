@@ -119,8 +119,8 @@ void* ObjectList::list_get(int64_t handle) const {
 }
 
 int64_t ObjectList::list_handle_of(const void* record) const {
-    return int64_t(trailer(static_cast<uint8_t*>(const_cast<void*>(record)))
-                       .load(std::memory_order_acquire));
+    return int64_t(
+        trailer(static_cast<uint8_t*>(const_cast<void*>(record))).load(std::memory_order_acquire));
 }
 
 }  // namespace quendrel

@@ -32,7 +32,8 @@ public:
         return entries_[--count_];
     }
     void return_stack_grow() {
-        if (capacity_ < 0 || capacity_ > (int64_t(1) << 40)) errors_.raise_error(ErrorCode::OutOfStackSpace);
+        if (capacity_ < 0 || capacity_ > (int64_t(1) << 40))
+            errors_.raise_error(ErrorCode::OutOfStackSpace);
         void* grown = std::realloc(entries_, size_t(capacity_) * 2 * 4);
         if (!grown) errors_.raise_error(ErrorCode::OutOfStackSpace);
         entries_ = static_cast<uint32_t*>(grown);

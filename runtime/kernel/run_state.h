@@ -20,7 +20,8 @@ template <typename Flag>
 constexpr std::underlying_type_t<Flag> bit(Flag flag) {
     return static_cast<std::underlying_type_t<Flag>>(flag);
 }
-inline constexpr int32_t kAllWorkersStopped = bit(StoppedThread::Program) | bit(StoppedThread::Timer);
+inline constexpr int32_t kAllWorkersStopped =
+    bit(StoppedThread::Program) | bit(StoppedThread::Timer);
 
 struct RunState {
     std::atomic<int32_t> pending_event{0};
@@ -34,7 +35,7 @@ struct RunState {
     std::atomic<int32_t> display_started{0};
     std::atomic<int32_t> window_created{0};
     std::atomic<int32_t> exit_code{0};
-    int32_t clock_base_ms = 0;     // set once before the threads start
+    int32_t clock_base_ms = 0;  // set once before the threads start
     int32_t midnight_base_ms = 0;
 
     bool error_pending() const { return pending_error.load(std::memory_order_relaxed) != 0; }

@@ -93,11 +93,14 @@ constexpr CriticalText kCriticalTable[] = {
     {ErrorCode::OutOfStackSpace, "Out of stack space", "Critical Error"},
     {ErrorCode::OutOfMemoryCritical, "Out of memory", "Critical Error #1"},
     {ErrorCode::DynamicLibraryNotFound, "Cannot find dynamic library file", "Critical Error"},
-    {ErrorCode::DynamicLibrarySubMissing, "Sub/Function does not exist in dynamic library", "Critical Error"},
-    {ErrorCode::DynamicLibraryFunctionMissing, "Sub/Function does not exist in dynamic library", "Critical Error"},
+    {ErrorCode::DynamicLibrarySubMissing, "Sub/Function does not exist in dynamic library",
+     "Critical Error"},
+    {ErrorCode::DynamicLibraryFunctionMissing, "Sub/Function does not exist in dynamic library",
+     "Critical Error"},
     {ErrorCode::UnavailableInHostedMode, "Function unavailable in NUBRA", "Critical Error"},
     {ErrorCode::PathIllegalInHostedMode, "Paths/Filename illegal in NUBRA", "Critical Error"},
-    {ErrorCode::GlCommandOutsideGlScope, "_GL command called outside of SUB _GL's scope", "Critical Error"},
+    {ErrorCode::GlCommandOutsideGlScope, "_GL command called outside of SUB _GL's scope",
+     "Critical Error"},
     {ErrorCode::EndWithinGlScope, "END/SYSTEM called within SUB _GL's scope", "Critical Error"},
 };
 

@@ -44,9 +44,7 @@ public:
 
     // Dispatch order is device buttons, key traps, timers.
     enum class EventKind { DeviceButton = 0, KeyTrap = 1, Timer = 2 };
-    void set_event_source(EventKind kind, EventSource* source) {
-        sources_[int(kind)] = source;
-    }
+    void set_event_source(EventKind kind, EventSource* source) { sources_[int(kind)] = source; }
 
     static const char* error_message(int32_t code);  // null when unprintable
     static bool is_critical(int32_t code, const char** text, std::string* caption);

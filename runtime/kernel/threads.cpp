@@ -72,7 +72,8 @@ void KernelThreads::timer_thread_body() {
     for (;;) {
         if (timer_pause.load() == TimerPause::Requested) {
             timer_pause.store(TimerPause::Acknowledged);
-            while (timer_pause.load() == TimerPause::Acknowledged && !run_.stop_threads.load()) platform_.sleep_ms(1);
+            while (timer_pause.load() == TimerPause::Acknowledged && !run_.stop_threads.load())
+                platform_.sleep_ms(1);
         }
         if (timers_.poll(platform_.clock_ms() * 0.001)) platform_.ring_doorbell();
         // With no timer switched on there is nothing to serve but the stop,

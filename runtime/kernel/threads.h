@@ -63,8 +63,8 @@ private:
 
 class KernelThreads {
 public:
-    KernelThreads(RunState& run, Platform& platform, EmulatedMemory& memory,
-                  RuntimeErrors& errors, TimerTable& timers)
+    KernelThreads(RunState& run, Platform& platform, EmulatedMemory& memory, RuntimeErrors& errors,
+                  TimerTable& timers)
         : run_(run), platform_(platform), memory_(memory), errors_(errors), timers_(timers) {}
 
     void set_frame_work(FramePassWork* work) { frame_work_ = work; }

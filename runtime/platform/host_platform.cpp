@@ -71,8 +71,7 @@ int message_box_on_stderr(const std::string& text, const std::string& caption, u
     return yes_no ? kBoxResultNo : kBoxResultOk;
 }
 
-int HostPlatform::message_box(const std::string& text, const std::string& caption,
-                              uint32_t style) {
+int HostPlatform::message_box(const std::string& text, const std::string& caption, uint32_t style) {
     if (FrontEndServices* s = services_.load()) return s->message_box(text, caption, style);
     return message_box_on_stderr(text, caption, style);
 }

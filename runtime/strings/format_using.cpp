@@ -10,7 +10,6 @@ namespace quendrel {
 
 namespace {
 
-
 // Significant digits of the scientific expansion of singles and doubles.
 constexpr int kScientificPrecision = 255;
 
@@ -143,8 +142,8 @@ int32_t FormatUsing::format_using_int64(StringDescriptor* tmpl, int64_t value, i
     return walk(tmpl, position, output, nullptr);
 }
 
-int32_t FormatUsing::format_using_uint64(StringDescriptor* tmpl, uint64_t value,
-                                         int32_t position, StringDescriptor* output) {
+int32_t FormatUsing::format_using_uint64(StringDescriptor* tmpl, uint64_t value, int32_t position,
+                                         StringDescriptor* output) {
     if (errors_.pending()) return 0;
     load_magnitude(value, false);
     return walk(tmpl, position, output, nullptr);
@@ -346,12 +345,8 @@ void FormatUsing::place_string(const uint8_t* text, int32_t at, int32_t field_le
                                const StringDescriptor* value) {
     const char* s = reinterpret_cast<const char*>(value->text);
     switch (text[at]) {
-        case '&':
-            pending_.append(s, size_t(value->length));
-            break;
-        case '!':
-            pending_.push_back(value->length > 0 ? s[0] : ' ');
-            break;
+        case '&': pending_.append(s, size_t(value->length)); break;
+        case '!': pending_.push_back(value->length > 0 ? s[0] : ' '); break;
         default: {
             const int32_t n = std::min(field_length, value->length);
             pending_.append(s, size_t(n));

@@ -51,7 +51,7 @@ private:
         int32_t end = 0;              // first template position after the field
         bool point = false;
         bool leading_sign = false;
-        char trailing_sign = 0;       // '+', '-' or none
+        char trailing_sign = 0;  // '+', '-' or none
         bool separator = false;
         bool asterisk_fill = false;
         bool currency = false;
@@ -94,9 +94,7 @@ private:
         const int64_t i = cursor_++;
         return i < digit_count_ ? digits_[i] : '0';
     }
-    bool next_digit_rounds_up() const {
-        return cursor_ < digit_count_ && digits_[cursor_] >= '5';
-    }
+    bool next_digit_rounds_up() const { return cursor_ < digit_count_ && digits_[cursor_] >= '5'; }
     void round_up();  // adds 1 to the last digit taken
 
     void flush(StringDescriptor* output);

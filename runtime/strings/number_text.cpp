@@ -26,9 +26,9 @@ struct Mantissa {
 // would print it (to_chars with a precision is defined to match printf).
 Mantissa round_to(double x, int count) {
     char buf[40];
-    const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
-                                    std::chars_format::scientific, count - 1)
-                          .ptr;
+    const char* end =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, count - 1)
+            .ptr;
     Mantissa m{};
     const char* p = buf;
     m.digits[0] = *p++;
@@ -119,14 +119,30 @@ StringDescriptor* NumberText::text_of(Value v) {
     return make(buf, write(v, buf));
 }
 
-StringDescriptor* NumberText::number_text_i8(int8_t v) { return text_of<kCapacityI8, write_signed>(v); }
-StringDescriptor* NumberText::number_text_i16(int16_t v) { return text_of<kCapacityI16, write_signed>(v); }
-StringDescriptor* NumberText::number_text_i32(int32_t v) { return text_of<kCapacityI32, write_signed>(v); }
-StringDescriptor* NumberText::number_text_i64(int64_t v) { return text_of<kCapacityI64, write_signed>(v); }
-StringDescriptor* NumberText::number_text_u8(uint8_t v) { return text_of<kCapacityU8, write_unsigned>(v); }
-StringDescriptor* NumberText::number_text_u16(uint16_t v) { return text_of<kCapacityU16, write_unsigned>(v); }
-StringDescriptor* NumberText::number_text_u32(uint32_t v) { return text_of<kCapacityU32, write_unsigned>(v); }
-StringDescriptor* NumberText::number_text_u64(uint64_t v) { return text_of<kCapacityU64, write_unsigned>(v); }
+StringDescriptor* NumberText::number_text_i8(int8_t v) {
+    return text_of<kCapacityI8, write_signed>(v);
+}
+StringDescriptor* NumberText::number_text_i16(int16_t v) {
+    return text_of<kCapacityI16, write_signed>(v);
+}
+StringDescriptor* NumberText::number_text_i32(int32_t v) {
+    return text_of<kCapacityI32, write_signed>(v);
+}
+StringDescriptor* NumberText::number_text_i64(int64_t v) {
+    return text_of<kCapacityI64, write_signed>(v);
+}
+StringDescriptor* NumberText::number_text_u8(uint8_t v) {
+    return text_of<kCapacityU8, write_unsigned>(v);
+}
+StringDescriptor* NumberText::number_text_u16(uint16_t v) {
+    return text_of<kCapacityU16, write_unsigned>(v);
+}
+StringDescriptor* NumberText::number_text_u32(uint32_t v) {
+    return text_of<kCapacityU32, write_unsigned>(v);
+}
+StringDescriptor* NumberText::number_text_u64(uint64_t v) {
+    return text_of<kCapacityU64, write_unsigned>(v);
+}
 
 StringDescriptor* NumberText::number_text_single(float v) {
     return text_of<kCapacitySingle, write_single>(v);

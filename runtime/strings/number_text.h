@@ -18,8 +18,7 @@ public:
                               kCapacityI64 = 20;
     static constexpr uint32_t kCapacityU8 = 4, kCapacityU16 = 6, kCapacityU32 = 11,
                               kCapacityU64 = 21;
-    static constexpr uint32_t kCapacitySingle = 16, kCapacityDouble = 32,
-                              kCapacityExtended = 32;
+    static constexpr uint32_t kCapacitySingle = 16, kCapacityDouble = 32, kCapacityExtended = 32;
 
     explicit NumberText(StringHeap& heap) : heap_(heap) {}
 

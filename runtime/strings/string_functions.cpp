@@ -192,8 +192,7 @@ int32_t StringFunctions::string_greater_equal(const StringDescriptor* a,
 bool StringFunctions::writable(const StringDescriptor* target) const {
     // Constant text and the two shared start-up strings must never change
     // under a program's feet.
-    return !target->readonly && target != heap_.empty_string() &&
-           target != heap_.space_string_1();
+    return !target->readonly && target != heap_.empty_string() && target != heap_.space_string_1();
 }
 
 void StringFunctions::mid_assign(StringDescriptor* target, int32_t start, StringDescriptor* source,

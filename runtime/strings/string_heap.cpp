@@ -36,7 +36,8 @@ void* StaticArena::static_alloc(uint32_t n) {
     // Blocks of 16 bytes or more may hold an extended value (long double),
     // which needs 16-byte alignment; fresh blocks from new[] already have it.
     const uintptr_t align = n >= 16 ? 16 : 8;
-    uint8_t* p = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(current_) + align - 1) & ~(align - 1));
+    uint8_t* p = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(current_) + align - 1) &
+                                            ~(align - 1));
     if (p <= end_ && uint64_t(end_ - p) > n) {
         current_ = p + n;
         return p;
@@ -259,7 +260,8 @@ bool StringHeap::copy_into(StringDescriptor* dest, StringDescriptor* src) {
     } else if (uint64_t(used_) + n > size_) {
         compact_heap(n);
     }
-    list_entry(list, dest, segment ? ErrorCode::SegmentListOutOfMemory : ErrorCode::HeapListOutOfMemory);
+    list_entry(list, dest,
+               segment ? ErrorCode::SegmentListOutOfMemory : ErrorCode::HeapListOutOfMemory);
     dest->text = (segment ? segment_base() : base_) + used;
     used += n;
     std::memmove(dest->text, src->text, n);

@@ -39,7 +39,8 @@ public:
     static StringDescriptor* released() {
         return reinterpret_cast<StringDescriptor*>(~uintptr_t(0));
     }
-    explicit DescriptorList(uint32_t capacity) : entries_(capacity + 1, nullptr), capacity_(capacity) {}
+    explicit DescriptorList(uint32_t capacity)
+        : entries_(capacity + 1, nullptr), capacity_(capacity) {}
 
     uint32_t count = 0;
     StringDescriptor*& operator[](uint32_t i) { return entries_[i]; }
@@ -113,7 +114,8 @@ public:
     }
     StringDescriptor* string_assign(StringDescriptor* dest, StringDescriptor* src) {
         // The common statement: a heap variable takes over a temporary's text.
-        if (dest != src && !dest->fixed && !dest->in_segment && is_plain_temporary(src)) [[likely]] {
+        if (dest != src && !dest->fixed && !dest->in_segment && is_plain_temporary(src))
+            [[likely]] {
             take_over(heap_list_, dest, src);
             return dest;
         }

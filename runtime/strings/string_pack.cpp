@@ -125,8 +125,8 @@ float StringPack::unpack_msbf_single(const StringDescriptor* s) {
     if (!unpack_bytes(s, b, 4)) return 0;
     const int exponent = b[3];
     if (exponent == 0) return 0;
-    const uint32_t mantissa = (uint32_t(1) << 23) | (uint32_t(b[2] & 0x7F) << 16) |
-                              (uint32_t(b[1]) << 8) | b[0];
+    const uint32_t mantissa =
+        (uint32_t(1) << 23) | (uint32_t(b[2] & 0x7F) << 16) | (uint32_t(b[1]) << 8) | b[0];
     // Exact in double; the narrowing rounds once (values near 2^-128 are
     // subnormal floats).
     const double magnitude = std::ldexp(double(mantissa), exponent - kMsbfBias - 23);

@@ -207,9 +207,7 @@ void TerminalFrontEnd::take_signals() {
     while ((n = ::read(wake_pipe[0], bytes, sizeof bytes)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
             switch (bytes[i]) {
-                case kBoxByte:
-                    show_pending_box();
-                    break;
+                case kBoxByte: show_pending_box(); break;
                 case SIGWINCH:
                     resize();
                     paint(true);
@@ -220,9 +218,7 @@ void TerminalFrontEnd::take_signals() {
                     // As a window's close request: the exit sequence, status 0.
                     parts_.run.exit_requests.fetch_or(bit(ExitRequest::CloseRequest));
                     break;
-                case SIGTSTP:
-                    suspend();
-                    break;
+                case SIGTSTP: suspend(); break;
                 case SIGCONT:
                     // The shell may have changed the modes while we were stopped.
                     leave_raw_mode();
@@ -230,8 +226,7 @@ void TerminalFrontEnd::take_signals() {
                     resize();
                     paint(true);
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
     }
@@ -351,8 +346,8 @@ void TerminalFrontEnd::show_pending_box() {
         box_shown_ = true;
         box.caption = box_->caption;
         box.text = box_->text;
-        box.buttons = box_->yes_no ? std::vector<std::string>{"Yes", "No"}
-                                   : std::vector<std::string>{"OK"};
+        box.buttons =
+            box_->yes_no ? std::vector<std::string>{"Yes", "No"} : std::vector<std::string>{"OK"};
         box.selected = 0;
     }
     painter_.set_box(box);

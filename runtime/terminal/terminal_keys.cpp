@@ -44,20 +44,22 @@ unsigned modifiers_from_parameter(int m) {
 
 // A single byte below 0x80 that is not ESC starting a sequence.
 Step ascii_key(uint8_t b, size_t length) {
+    // clang-format off
     switch (b) {
-    case 0x00: return key(length, ' ', kCtrl);
-    case 0x08: case 0x7F: return key(length, 8);
-    case 0x09: return key(length, 9);
-    // A terminal sends CR for Enter; LF (Ctrl+J) is taken as Enter too, since
-    // pasted text and some terminals use it as the line end.
-    case 0x0A: case 0x0D: return key(length, kKeyEnter);
-    case kEsc: return key(length, 27);
-    case kBreakChordByte: return key(length, kKeyBreak);
-    case kPauseChordByte: return key(length, kKeyPause);
-    case 0x1E: return key(length, '6', kCtrl);  // the PC's Ctrl+6 gives 30
-    case 0x1F: return key(length, '-', kCtrl);  // and Ctrl+- gives 31
-    default: break;
+        case 0x00: return key(length, ' ', kCtrl);
+        case 0x08: case 0x7F: return key(length, 8);
+        case 0x09: return key(length, 9);
+        // A terminal sends CR for Enter; LF (Ctrl+J) is taken as Enter too, since
+        // pasted text and some terminals use it as the line end.
+        case 0x0A: case 0x0D: return key(length, kKeyEnter);
+        case kEsc: return key(length, 27);
+        case kBreakChordByte: return key(length, kKeyBreak);
+        case kPauseChordByte: return key(length, kKeyPause);
+        case 0x1E: return key(length, '6', kCtrl);  // the PC's Ctrl+6 gives 30
+        case 0x1F: return key(length, '-', kCtrl);  // and Ctrl+- gives 31
+        default: break;
     }
+    // clang-format on
     if (b < 0x20) return key(length, 'a' + b - 1, kCtrl);
     return key(length, b);
 }
@@ -108,7 +110,9 @@ Step character(const uint8_t* p, size_t n, bool final) {
 struct Parameters {
     long values[4] = {0, 0, 0, 0};
     int count = 0;
-    long get(int i, long fallback) const { return i < count && values[i] > 0 ? values[i] : fallback; }
+    long get(int i, long fallback) const {
+        return i < count && values[i] > 0 ? values[i] : fallback;
+    }
 };
 
 Parameters parse_parameters(const uint8_t* p, size_t n) {
@@ -134,37 +138,39 @@ Parameters parse_parameters(const uint8_t* p, size_t n) {
 
 // Keys named by a number before '~' (and rxvt's '$', '^', '@').
 int32_t numbered_key(long n) {
+    // clang-format off
     switch (n) {
-    case 1: case 7: return kKeyHome;
-    case 2: return kKeyInsert;
-    case 3: return kKeyDelete;
-    case 4: case 8: return kKeyEnd;
-    case 5: return kKeyPageUp;
-    case 6: return kKeyPageDown;
-    case 11: case 12: case 13: case 14: case 15: return function_key(int(n - 10));
-    case 17: case 18: case 19: case 20: case 21: return function_key(int(n - 11));
-    case 23: return kKeyF11;
-    case 24: return kKeyF12;
-    default: return 0;
+        case 1: case 7: return kKeyHome;
+        case 2: return kKeyInsert;
+        case 3: return kKeyDelete;
+        case 4: case 8: return kKeyEnd;
+        case 5: return kKeyPageUp;
+        case 6: return kKeyPageDown;
+        case 11: case 12: case 13: case 14: case 15: return function_key(int(n - 10));
+        case 17: case 18: case 19: case 20: case 21: return function_key(int(n - 11));
+        case 23: return kKeyF11;
+        case 24: return kKeyF12;
+        default: return 0;
     }
+    // clang-format on
 }
 
 // Keys named by the final byte of CSI or SS3: cursor keys, Home, End, the
 // keypad centre and F1-F4.
 int32_t lettered_key(uint8_t final) {
     switch (final) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return kKeyRight;
-    case 'D': return kKeyLeft;
-    case 'E': return kKeyCentre;
-    case 'F': return kKeyEnd;
-    case 'H': return kKeyHome;
-    case 'P': return kKeyF1;
-    case 'Q': return function_key(2);
-    case 'R': return function_key(3);
-    case 'S': return function_key(4);
-    default: return 0;
+        case 'A': return kKeyUp;
+        case 'B': return kKeyDown;
+        case 'C': return kKeyRight;
+        case 'D': return kKeyLeft;
+        case 'E': return kKeyCentre;
+        case 'F': return kKeyEnd;
+        case 'H': return kKeyHome;
+        case 'P': return kKeyF1;
+        case 'Q': return function_key(2);
+        case 'R': return function_key(3);
+        case 'S': return function_key(4);
+        default: return 0;
     }
 }
 
@@ -201,21 +207,23 @@ Step control_sequence(const uint8_t* p, size_t n) {
     const Parameters params = parse_parameters(p + 2, parameters_end - 2);
     const unsigned modifiers = modifiers_from_parameter(int(params.get(1, 1)));
     int32_t code = 0;
+    // clang-format off
     switch (final) {
-    case '~':
-        // modifyOtherKeys: CSI 27 ; m ; character ~
-        if (params.get(0, 0) == 27) return character_key(length, params.get(2, -1), modifiers);
-        code = numbered_key(params.get(0, 0));  // 200 and 201 (paste) included: dropped
-        return code ? key(length, code, modifiers) : drop(length);
-    case '$': case '^': case '@':
-        code = params.count == 1 ? numbered_key(params.get(0, 0)) : 0;
-        return code ? key(length, code, final == '$' ? kShift : final == '^' ? kCtrl : kShift | kCtrl)
-                    : drop(length);
-    case 'Z': return key(length, 9, kShift | modifiers);
-    case 'G': return key(length, kKeyCentre, modifiers);  // the linux console's keypad 5
-    case 'u': return character_key(length, params.get(0, -1), modifiers);
-    default: break;
+        case '~':
+            // modifyOtherKeys: CSI 27 ; m ; character ~
+            if (params.get(0, 0) == 27) return character_key(length, params.get(2, -1), modifiers);
+            code = numbered_key(params.get(0, 0));  // 200 and 201 (paste) included: dropped
+            return code ? key(length, code, modifiers) : drop(length);
+        case '$': case '^': case '@':
+            code = params.count == 1 ? numbered_key(params.get(0, 0)) : 0;
+            return code ? key(length, code, final == '$' ? kShift : final == '^' ? kCtrl : kShift | kCtrl)
+                        : drop(length);
+        case 'Z': return key(length, 9, kShift | modifiers);
+        case 'G': return key(length, kKeyCentre, modifiers);  // the linux console's keypad 5
+        case 'u': return character_key(length, params.get(0, -1), modifiers);
+        default: break;
     }
+    // clang-format on
     // A first parameter other than 1 is no key: CSI row ; column R is a
     // cursor position report, not Shift+F3.
     if (params.get(0, 1) != 1) return drop(length);
@@ -243,7 +251,8 @@ Step single_shift(const uint8_t* p, size_t n) {
     if (int32_t code = rxvt_cursor_key(final)) return key(length, code, kCtrl);
     if (final == 'M') return key(length, kKeyEnter, modifiers);
     if (final == 'X') return key(length, '=', modifiers);
-    if (final >= 'j' && final <= 'y') return key(length, uint8_t(kKeypadCharacters[final - 'j']), modifiers);
+    if (final >= 'j' && final <= 'y')
+        return key(length, uint8_t(kKeypadCharacters[final - 'j']), modifiers);
     return drop(length);
 }
 

@@ -49,11 +49,16 @@ std::u32string decode_utf8(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         const uint8_t b = uint8_t(text[i]);
-        size_t need = b < 0x80 ? 0 : b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
-                                 : b >= 0xF0 && b <= 0xF4 ? 3 : 4;
+        size_t need = b < 0x80                 ? 0
+                      : b >= 0xC2 && b <= 0xDF ? 1
+                      : b >= 0xE0 && b <= 0xEF ? 2
+                      : b >= 0xF0 && b <= 0xF4 ? 3
+                                               : 4;
         char32_t value = need == 0 ? b : need == 1 ? b & 0x1F : need == 2 ? b & 0x0F : b & 0x07;
         size_t k = 1;
-        for (; need < 4 && k <= need && i + k < text.size() && (uint8_t(text[i + k]) & 0xC0) == 0x80; ++k)
+        for (;
+             need < 4 && k <= need && i + k < text.size() && (uint8_t(text[i + k]) & 0xC0) == 0x80;
+             ++k)
             value = value << 6 | (uint8_t(text[i + k]) & 0x3F);
         if (need == 4 || k <= need) {
             out += U'\uFFFD';
@@ -177,7 +182,8 @@ std::string TerminalPainter::paint(const TerminalPicture& picture) {
     view_rows_ = std::min(term_rows_, rows);
     if (screen_ != Screen::kPage) {
         if (screen_ != Screen::kCleared) out += "\x1b[0m\x1b[2J";
-        shown_.assign(size_t(view_rows_) * size_t(columns), Cell{' ', kUnknownColour, kUnknownColour});
+        shown_.assign(size_t(view_rows_) * size_t(columns),
+                      Cell{' ', kUnknownColour, kUnknownColour});
         sgr_foreground_ = sgr_background_ = kUnknownColour;
         cursor_row_ = cursor_column_ = -1;
         screen_ = Screen::kPage;
@@ -203,7 +209,8 @@ void TerminalPainter::write_changes(std::string& out, int columns) {
                     c - cursor_column_ < int(jump.size())) {
                     const uint32_t foreground = sgr_foreground_, background = sgr_background_;
                     std::string bridge;
-                    for (int k = cursor_column_; k < c; ++k) put_cell(bridge, shown_[i - size_t(c - k)]);
+                    for (int k = cursor_column_; k < c; ++k)
+                        put_cell(bridge, shown_[i - size_t(c - k)]);
                     bridged = bridge.size() < jump.size();
                     if (bridged) {
                         out += bridge;
@@ -247,8 +254,8 @@ void TerminalPainter::place_cursor(std::string& out, const TerminalPicture& pict
 
 int TerminalPainter::choose_view(const TerminalPicture& picture) const {
     const int columns = picture.columns, last = picture.rows - 1;
-    const bool cursor = picture.cursor_visible && picture.cursor_column >= 0 &&
-                        picture.cursor_column < columns;
+    const bool cursor =
+        picture.cursor_visible && picture.cursor_column >= 0 && picture.cursor_column < columns;
     if (cursor && picture.cursor_row == 0) return 0;
     if (cursor && picture.cursor_row == last) return 1;
     const uint16_t* cells = picture.cells;
@@ -258,7 +265,8 @@ int TerminalPainter::choose_view(const TerminalPicture& picture) const {
                !std::equal(row(r), row(r) + columns, last_cells_.data() + (row(r) - cells));
     };
     auto blank = [&](int r) {
-        return std::all_of(row(r), row(r) + columns, [](uint16_t cell) { return is_blank(uint8_t(cell)); });
+        return std::all_of(row(r), row(r) + columns,
+                           [](uint16_t cell) { return is_blank(uint8_t(cell)); });
     };
     const bool top = changed(0), bottom = changed(last);
     if (top && !bottom) return 0;
@@ -285,8 +293,8 @@ void TerminalPainter::compose(const TerminalPicture& picture, std::vector<Cell>&
         for (int c = 0; c < columns; ++c) {
             const uint8_t character = uint8_t(source[c]), attribute = uint8_t(source[c] >> 8);
             const bool hidden = (attribute & 0x80) && !picture.blink_phase;
-            target[c] =
-                resolved(hidden ? ' ' : character, attribute & 15, attribute >> 4 & 7, picture.palette);
+            target[c] = resolved(hidden ? ' ' : character, attribute & 15, attribute >> 4 & 7,
+                                 picture.palette);
         }
     }
     if (box_) compose_box(desired, columns, view_rows_);
@@ -341,7 +349,8 @@ void TerminalPainter::compose_box(std::vector<Cell>& desired, int columns, int r
     if (!caption.empty()) {
         const int at = (width - int(caption.size()) - 2) / 2;
         put(0, at, ' ');
-        for (size_t k = 0; k < caption.size(); ++k) put(0, at + 1 + int(k), caption[k], kCaptionForeground);
+        for (size_t k = 0; k < caption.size(); ++k)
+            put(0, at + 1 + int(k), caption[k], kCaptionForeground);
         put(0, at + 1 + int(caption.size()), ' ');
     }
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -351,7 +360,8 @@ void TerminalPainter::compose_box(std::vector<Cell>& desired, int columns, int r
     const int button_column = 3 + (int(content) - int(buttons.size())) / 2;
     for (size_t k = 0; k < buttons.size(); ++k) {
         const bool selected = k >= selected_from && k < selected_to;
-        put(height - 2, button_column + int(k), buttons[k], selected ? kSelectedForeground : kBoxForeground,
+        put(height - 2, button_column + int(k), buttons[k],
+            selected ? kSelectedForeground : kBoxForeground,
             selected ? kSelectedBackground : kBoxBackground);
     }
 }
@@ -370,7 +380,8 @@ std::string TerminalPainter::draw_notice(int columns, int rows) {
     const std::vector<std::u32string> lines = wrap(decode_utf8(text), term_columns_);
     const int first = std::max(0, (term_rows_ - int(lines.size())) / 2);
     for (int l = 0; l < int(lines.size()) && first + l < term_rows_; ++l) {
-        out += cursor_to(first + l, std::max(0, (term_columns_ - int(lines[size_t(l)].size())) / 2));
+        out +=
+            cursor_to(first + l, std::max(0, (term_columns_ - int(lines[size_t(l)].size())) / 2));
         for (uint8_t glyph : to_glyphs(lines[size_t(l)])) put_glyph(out, glyph);
     }
     return out;

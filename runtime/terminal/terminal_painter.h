@@ -14,11 +14,11 @@ namespace quendrel {
 
 struct TerminalPicture {
     int columns = 80, rows = 25;
-    const uint16_t* cells = nullptr;       // rows * columns, attribute * 256 + character
-    std::array<uint32_t, 16> palette{};    // 0x00RRGGBB of attribute colours 0-15
+    const uint16_t* cells = nullptr;     // rows * columns, attribute * 256 + character
+    std::array<uint32_t, 16> palette{};  // 0x00RRGGBB of attribute colours 0-15
     bool cursor_visible = false;
     int cursor_row = 0, cursor_column = 0;  // 0-based
-    bool blink_phase = true;               // true: blinking cells show their text
+    bool blink_phase = true;                // true: blinking cells show their text
 };
 
 struct TerminalOptions {

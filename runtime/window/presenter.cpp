@@ -72,9 +72,8 @@ void Presenter::redisplay(WindowHost& host) {
     // way, changes only its band of rows: that band alone is drawn and
     // shown. Anything else (damage, a reshape, another size or place,
     // hardware images) draws the whole window.
-    const bool band = r.new_frame && !r.asked && host.presents_regions() &&
-                      r.software > 0 && !commands_were_active &&
-                      commands_.first() == 0 && frame.base_serial != 0 &&
+    const bool band = r.new_frame && !r.asked && host.presents_regions() && r.software > 0 &&
+                      !commands_were_active && commands_.first() == 0 && frame.base_serial != 0 &&
                       frame.base_serial == back_serial_ && texture_serial_ == back_serial_ &&
                       presentation_ == back_presentation_;
     PixelRect region{0, 0, window_.window_width - 1, window_.window_height - 1};
@@ -266,8 +265,8 @@ bool Presenter::update_in_place(int64_t handle, const SoftwareFrame& frame, int3
     // texture to allocate 30 times a second while the reader redraws; and
     // of those only the rows that changed.
     HardwareImage* image = hardware_image(handle);
-    if (!image || !image->texture || image->texture_mode != TextureMode::OwnSize || image->width != frame.width ||
-        image->height != frame.height)
+    if (!image || !image->texture || image->texture_mode != TextureMode::OwnSize ||
+        image->width != frame.width || image->height != frame.height)
         return false;
     flush_quads();
     while (glGetError() != GL_NO_ERROR) {
@@ -482,7 +481,8 @@ void Presenter::bind_texture(HardwareImage& image) {
 }
 
 void Presenter::set_filters(HardwareImage& image, bool smooth) {
-    const GLint filter = smooth || image.texture_mode == TextureMode::Mipmapped ? GL_LINEAR : GL_NEAREST;
+    const GLint filter =
+        smooth || image.texture_mode == TextureMode::Mipmapped ? GL_LINEAR : GL_NEAREST;
     if (image.min_filter == filter && image.mag_filter == filter) return;
     flush_quads();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -634,8 +634,7 @@ void Presenter::execute(const HardwareCommand& c, bool to_window, bool to_images
             flush_quads();
             glClear(GL_DEPTH_BUFFER_BIT);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

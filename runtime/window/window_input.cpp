@@ -77,8 +77,7 @@ int32_t WindowInput::window_event_hook(int32_t kind, int32_t a, int32_t b) {
         case 3:
             if (a != 0 || b != 0) append_mouse({a, b, buttons_, 1, 0}, false);
             return 0;
-        default:
-            return -1;
+        default: return -1;
     }
 }
 

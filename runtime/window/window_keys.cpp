@@ -18,10 +18,10 @@ struct SpecialKey {
 };
 // FreeGLUT's special-key numbers.
 constexpr SpecialKey kSpecialKeys[] = {
-    {100, kKeyLeft},       {101, kKeyUp},         {102, kKeyRight},     {103, kKeyDown},
-    {104, kKeyPageUp},     {105, kKeyPageDown},   {106, kKeyHome},      {107, kKeyEnd},
-    {108, kKeyInsert},     {112, kKeyLeftShift},  {113, kKeyRightShift}, {114, kKeyLeftCtrl},
-    {115, kKeyRightCtrl},  {116, kKeyLeftAlt},    {117, kKeyRightAlt},
+    {100, kKeyLeft},      {101, kKeyUp},        {102, kKeyRight},      {103, kKeyDown},
+    {104, kKeyPageUp},    {105, kKeyPageDown},  {106, kKeyHome},       {107, kKeyEnd},
+    {108, kKeyInsert},    {112, kKeyLeftShift}, {113, kKeyRightShift}, {114, kKeyLeftCtrl},
+    {115, kKeyRightCtrl}, {116, kKeyLeftAlt},   {117, kKeyRightAlt},
 };
 
 bool shift_held(const KeyEvents& keys) {
@@ -40,6 +40,7 @@ int32_t raw_key_code(uint32_t keysym, uint32_t x_state) {
     }
     if (!(x_state & ControlMask)) return 0;
     bool shift = x_state & ShiftMask;
+    // clang-format off
     switch (keysym) {
         case XK_BackSpace: return 8;
         case XK_Tab: return 9;
@@ -50,6 +51,7 @@ int32_t raw_key_code(uint32_t keysym, uint32_t x_state) {
         case XK_m: case XK_M: return shift ? 'M' : 'm';
         default: return 0;
     }
+    // clang-format on
 }
 
 }  // namespace
@@ -105,6 +107,7 @@ bool window_library_reports_key(uint32_t keysym) {
     if (keysym >= XK_F1 && keysym <= XK_F12) return true;
     if (keysym >= XK_KP_Space && keysym <= XK_KP_9)
         return keysym != XK_KP_Begin && keysym != XK_KP_Delete;
+    // clang-format off
     switch (keysym) {
         case XK_BackSpace: case XK_Tab: case XK_Linefeed: case XK_Return:
         case XK_Escape: case XK_Delete:
@@ -117,6 +120,7 @@ bool window_library_reports_key(uint32_t keysym) {
         default:
             return false;
     }
+    // clang-format on
 }
 
 void window_raw_key(KeyEvents& keys, uint32_t keysym, uint32_t x_state, bool pressed) {

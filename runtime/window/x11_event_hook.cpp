@@ -22,7 +22,7 @@ struct HookSlot {
 };
 constexpr int kSlots = 4;
 
-constexpr int kHookedTypes[] = {ClientMessage, KeyPress,      KeyRelease,      Expose,
+constexpr int kHookedTypes[] = {ClientMessage, KeyPress,        KeyRelease,      Expose,
                                 MapNotify,     ConfigureNotify, VisibilityNotify};
 HookSlot g_slots[kSlots];
 
@@ -42,15 +42,12 @@ Bool wire_to_event(Display* display, XEvent* event, xEvent* wire) {
     X11EventHook* hook = slot->hook.load(std::memory_order_acquire);
     if (!keep || !hook) return keep;
     switch (type) {
-        case ClientMessage:
-            return hook->on_client_message(event) ? False : keep;
+        case ClientMessage: return hook->on_client_message(event) ? False : keep;
         case KeyPress:
         case KeyRelease:
             hook->on_key(event->xkey.keycode, event->xkey.state, type == KeyPress);
             return keep;
-        default:
-            hook->on_damage();
-            return keep;
+        default: hook->on_damage(); return keep;
     }
 }
 

@@ -31,7 +31,8 @@ LockKeyStates X11LockKeys::lock_key_toggles() {
                               &minor) &&
             XkbSelectEventDetails(keys_display_, XkbUseCoreKbd, XkbIndicatorStateNotify,
                                   XkbAllIndicatorsMask, XkbAllIndicatorsMask);
-        toggles_known_ = XkbGetIndicatorState(keys_display_, XkbUseCoreKbd, &indicators_) == Success;
+        toggles_known_ =
+            XkbGetIndicatorState(keys_display_, XkbUseCoreKbd, &indicators_) == Success;
     } else if (indicator_events_) {
         // Reads what has arrived without waiting for the server.
         while (XPending(keys_display_) > 0) {

@@ -45,7 +45,7 @@ enum AtomIndex : size_t {
     kAtomCount,
 };
 constexpr std::array<const char*, kAtomCount> kAtomNames = {
-    "WM_PROTOCOLS",     "WM_DELETE_WINDOW",          "_NET_WM_NAME",  "UTF8_STRING",
+    "WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME",  "UTF8_STRING",
     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
 };
 
@@ -69,7 +69,8 @@ private:
 
 class OwnedGc {
 public:
-    OwnedGc(Display* display, Drawable drawable) : display_(display), gc_(XCreateGC(display, drawable, 0, nullptr)) {}
+    OwnedGc(Display* display, Drawable drawable)
+        : display_(display), gc_(XCreateGC(display, drawable, 0, nullptr)) {}
     ~OwnedGc() { XFreeGC(display_, gc_); }
     OwnedGc(const OwnedGc&) = delete;
     OwnedGc& operator=(const OwnedGc&) = delete;
@@ -129,7 +130,8 @@ std::string expand_tabs(const std::string& line) {
 
 // Greedy word wrap so that a long message still fits on the screen; a word
 // wider than the limit is broken between characters.
-void wrap_line(const XFontStruct* font, const std::string& line, int max_width, std::vector<std::string>& out) {
+void wrap_line(const XFontStruct* font, const std::string& line, int max_width,
+               std::vector<std::string>& out) {
     size_t start = 0;
     while (true) {
         int width = 0;
@@ -158,12 +160,14 @@ void wrap_line(const XFontStruct* font, const std::string& line, int max_width, 
     }
 }
 
-std::vector<std::string> layout_lines(const XFontStruct* font, const std::string& text, int max_width) {
+std::vector<std::string> layout_lines(const XFontStruct* font, const std::string& text,
+                                      int max_width) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (true) {
         size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         wrap_line(font, expand_tabs(line), max_width, lines);
         if (end == std::string::npos) break;
@@ -197,15 +201,16 @@ struct Button {
 
 class MessageDialog {
 public:
-    MessageDialog(Display* display, const std::string& text, const std::string& caption, uint32_t style);
+    MessageDialog(Display* display, const std::string& text, const std::string& caption,
+                  uint32_t style);
     // Null when no usable font could be found.
     bool usable() const { return font_.get() != nullptr; }
     int run();
 
 private:
     void create_window(const std::string& text, const std::string& caption, uint32_t style);
-    void set_properties(Window window, const std::string& caption, uint32_t style, int x, int y, int width,
-                        int height);
+    void set_properties(Window window, const std::string& caption, uint32_t style, int x, int y,
+                        int width, int height);
     void handle_key(XKeyEvent& event);
     void take_focus_if_unowned();
     void draw_text();
@@ -223,20 +228,22 @@ private:
     std::vector<std::string> lines_;
     std::vector<Button> buttons_;
     int line_height_ = 0;
-    int pressed_ = -1;          // button the mouse went down on
+    int pressed_ = -1;  // button the mouse went down on
     bool pressed_inside_ = false;
     bool focus_checked_ = false;
     std::bitset<256> held_keys_;  // down before the box appeared
     int result_ = 0;
 };
 
-MessageDialog::MessageDialog(Display* display, const std::string& text, const std::string& caption, uint32_t style)
+MessageDialog::MessageDialog(Display* display, const std::string& text, const std::string& caption,
+                             uint32_t style)
     : display_(display),
       screen_(DefaultScreen(display)),
       yes_no_((style & 0xF) == kBoxYesNo),
       black_(BlackPixel(display, screen_)),
       white_(WhitePixel(display, screen_)),
-      window_(display, XCreateSimpleWindow(display, RootWindow(display, screen_), 0, 0, 1, 1, 0, black_, white_)),
+      window_(display, XCreateSimpleWindow(display, RootWindow(display, screen_), 0, 0, 1, 1, 0,
+                                           black_, white_)),
       gc_(display, window_.get()),
       font_(display, gc_.get()) {
     XInternAtoms(display_, const_cast<char**>(kAtomNames.data()), kAtomCount, False, atoms_.data());
@@ -247,7 +254,8 @@ MessageDialog::MessageDialog(Display* display, const std::string& text, const st
     if (usable()) create_window(text, caption, style);
 }
 
-void MessageDialog::create_window(const std::string& text, const std::string& caption, uint32_t style) {
+void MessageDialog::create_window(const std::string& text, const std::string& caption,
+                                  uint32_t style) {
     const XFontStruct* font = font_.get();
     const int screen_width = DisplayWidth(display_, screen_);
     const int screen_height = DisplayHeight(display_, screen_);
@@ -256,13 +264,15 @@ void MessageDialog::create_window(const std::string& text, const std::string& ca
     lines_ = layout_lines(font, text, max_text_width);
     line_height_ = font->ascent + font->descent + kLineGap;
     int content_width = kMinTextWidth;
-    for (const std::string& line : lines_) content_width = std::max(content_width, text_width(font, line));
+    for (const std::string& line : lines_)
+        content_width = std::max(content_width, text_width(font, line));
 
     int button_width = kButtonMinWidth;
     for (const Button& button : buttons_)
         button_width = std::max(button_width, text_width(font, button.label) + 2 * kButtonPadX);
     const int button_height = font->ascent + font->descent + 2 * kButtonPadY;
-    const int row_width = static_cast<int>(buttons_.size()) * (button_width + kButtonGap) - kButtonGap;
+    const int row_width =
+        static_cast<int>(buttons_.size()) * (button_width + kButtonGap) - kButtonGap;
     content_width = std::max(content_width, row_width);
 
     const int width = content_width + 2 * kMargin;
@@ -272,21 +282,25 @@ void MessageDialog::create_window(const std::string& text, const std::string& ca
     const int y = std::max(0, (screen_height - height) / 2);
 
     const Window window = window_.get();
-    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
     set_properties(window, caption, style, x, y, width, height);
-    XSelectInput(display_, window, ExposureMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XSelectInput(display_, window,
+                 ExposureMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask);
 
     int button_x = (width - row_width) / 2;
     const int button_y = height - kMargin - button_height;
     for (Button& button : buttons_) {
         button.width = button_width;
         button.height = button_height;
-        button.window = XCreateSimpleWindow(display_, window, button_x, button_y, static_cast<unsigned>(button_width),
-                                            static_cast<unsigned>(button_height), 0, black_, white_);
+        button.window = XCreateSimpleWindow(
+            display_, window, button_x, button_y, static_cast<unsigned>(button_width),
+            static_cast<unsigned>(button_height), 0, black_, white_);
         // Named so that tools (and our tests) can find each button.
         XStoreName(display_, button.window, button.label);
-        XSelectInput(display_, button.window,
-                     ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask);
+        XSelectInput(
+            display_, button.window,
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask);
         button_x += button_width + kButtonGap;
     }
 
@@ -302,8 +316,8 @@ void MessageDialog::create_window(const std::string& text, const std::string& ca
     XMapRaised(display_, window);
 }
 
-void MessageDialog::set_properties(Window window, const std::string& caption, uint32_t style, int x, int y,
-                                   int width, int height) {
+void MessageDialog::set_properties(Window window, const std::string& caption, uint32_t style, int x,
+                                   int y, int width, int height) {
     XStoreName(display_, window, caption.c_str());
     XSetIconName(display_, window, caption.c_str());
     const std::string utf8_caption = latin1_to_utf8(caption);
@@ -366,14 +380,13 @@ int MessageDialog::run() {
                 }
                 break;
             case KeyPress:
-            case KeyRelease:
-                handle_key(event.xkey);
-                break;
+            case KeyRelease: handle_key(event.xkey); break;
             case ButtonPress:
                 if (event.xbutton.button == Button1 && pressed_ < 0) {
                     pressed_ = button_at(event.xbutton.window);
                     pressed_inside_ = pressed_ >= 0;
-                    if (pressed_ >= 0) draw_button(buttons_[static_cast<size_t>(pressed_)], pressed_ == 0, true);
+                    if (pressed_ >= 0)
+                        draw_button(buttons_[static_cast<size_t>(pressed_)], pressed_ == 0, true);
                 }
                 break;
             case ButtonRelease:
@@ -382,8 +395,8 @@ int MessageDialog::run() {
                     const XButtonEvent& b = event.xbutton;
                     // The implicit grab sends the release to the pressed button,
                     // with coordinates relative to it.
-                    const bool inside = b.window == button.window && b.x >= 0 && b.y >= 0 && b.x < button.width &&
-                                        b.y < button.height;
+                    const bool inside = b.window == button.window && b.x >= 0 && b.y >= 0 &&
+                                        b.x < button.width && b.y < button.height;
                     if (inside) result_ = button.result;
                     draw_button(button, pressed_ == 0, false);
                     pressed_ = -1;
@@ -392,21 +405,21 @@ int MessageDialog::run() {
                 break;
             case EnterNotify:
             case LeaveNotify:
-                if (pressed_ >= 0 && event.xcrossing.window == buttons_[static_cast<size_t>(pressed_)].window) {
+                if (pressed_ >= 0 &&
+                    event.xcrossing.window == buttons_[static_cast<size_t>(pressed_)].window) {
                     pressed_inside_ = event.type == EnterNotify;
-                    draw_button(buttons_[static_cast<size_t>(pressed_)], pressed_ == 0, pressed_inside_);
+                    draw_button(buttons_[static_cast<size_t>(pressed_)], pressed_ == 0,
+                                pressed_inside_);
                 }
                 break;
             case ClientMessage:
-                if (event.xclient.message_type == atoms_[kWmProtocols] && event.xclient.format == 32 &&
+                if (event.xclient.message_type == atoms_[kWmProtocols] &&
+                    event.xclient.format == 32 &&
                     static_cast<Atom>(event.xclient.data.l[0]) == atoms_[kWmDeleteWindow])
                     result_ = yes_no_ ? kBoxResultNo : kBoxResultOk;
                 break;
-            case MappingNotify:
-                XRefreshKeyboardMapping(&event.xmapping);
-                break;
-            default:
-                break;
+            case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+            default: break;
         }
     }
     return result_;
@@ -424,12 +437,8 @@ void MessageDialog::handle_key(XKeyEvent& event) {
     XLookupString(&event, chars, sizeof chars, &keysym, nullptr);
     switch (keysym) {
         case XK_Return:
-        case XK_KP_Enter:
-            result_ = buttons_[0].result;
-            break;
-        case XK_Escape:
-            result_ = yes_no_ ? kBoxResultNo : kBoxResultOk;
-            break;
+        case XK_KP_Enter: result_ = buttons_[0].result; break;
+        case XK_Escape: result_ = yes_no_ ? kBoxResultNo : kBoxResultOk; break;
         case XK_y:
         case XK_Y:
             if (yes_no_) result_ = kBoxResultYes;
@@ -438,8 +447,7 @@ void MessageDialog::handle_key(XKeyEvent& event) {
         case XK_N:
             if (yes_no_) result_ = kBoxResultNo;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -455,7 +463,8 @@ void MessageDialog::take_focus_if_unowned() {
     if (focus != PointerRoot && focus != None) return;
     XWindowAttributes attributes;
     // Setting focus on a window that is not viewable is a protocol error.
-    if (XGetWindowAttributes(display_, window_.get(), &attributes) && attributes.map_state == IsViewable)
+    if (XGetWindowAttributes(display_, window_.get(), &attributes) &&
+        attributes.map_state == IsViewable)
         XSetInputFocus(display_, window_.get(), RevertToPointerRoot, CurrentTime);
 }
 
@@ -464,7 +473,8 @@ void MessageDialog::draw_text() {
     XSetForeground(display_, gc_.get(), black_);
     int y = kMargin + font->ascent;
     for (const std::string& line : lines_) {
-        XDrawString(display_, window_.get(), gc_.get(), kMargin, y, line.data(), static_cast<int>(line.size()));
+        XDrawString(display_, window_.get(), gc_.get(), kMargin, y, line.data(),
+                    static_cast<int>(line.size()));
         y += line_height_;
     }
 }
@@ -472,7 +482,8 @@ void MessageDialog::draw_text() {
 void MessageDialog::draw_button(const Button& button, bool is_default, bool pressed) {
     const XFontStruct* font = font_.get();
     GC gc = gc_.get();
-    const unsigned w = static_cast<unsigned>(button.width), h = static_cast<unsigned>(button.height);
+    const unsigned w = static_cast<unsigned>(button.width),
+                   h = static_cast<unsigned>(button.height);
     XSetForeground(display_, gc, pressed ? black_ : white_);
     XFillRectangle(display_, button.window, gc, 0, 0, w, h);
     XSetForeground(display_, gc, black_);

@@ -250,7 +250,7 @@ TEST_F(ClockTest, WaitsServeTrapsThroughTheCheckpoint) {
 
 TEST_F(ClockTest, KeyPressEndsALongSleepAtOnce) {
     platform.sleeps_advance_clock = false;  // only the key can end it
-    keys.key_down('a');                      // a key from before does not count
+    keys.key_down('a');                     // a key from before does not count
     auto sleeping = std::async(std::launch::async, [&] { clock.sleep_statement(10, true); });
     EXPECT_EQ(sleeping.wait_for(50ms), std::future_status::timeout);
     keys.key_down('b');

@@ -104,19 +104,20 @@ TEST_F(DisplayTablesTest, DefaultPalette256) {
         int entry;
         uint32_t colour;
     };
-    const Case cases[] = {
-        {0, 0xFF000000}, {6, 0xFFAA5500}, {7, 0xFFAAAAAA}, {14, 0xFFFFFF55}, {15, 0xFFFFFFFF},
-        {16, 0xFF000000}, {23, 0xFF616161}, {31, 0xFFFFFFFF},
-        {32, 0xFF0000FF},   // ring 0 starts on blue
-        {33, 0xFF4100FF},   // ring 0, (1,0,4)
-        {40, 0xFFFF0000},   // ring 0, (4,0,0)
-        {44, 0xFFFFFF00},   // ring 0, (4,4,0)
-        {55, 0xFF0041FF},   // ring 0, (0,1,4)
-        {105, 0xFF1C0071},  // ring 3, (1,0,4)
-        {140, 0xFF717139},  // ring 4, (4,4,0)
-        {247, 0xFF2D3141},  // ring 8, (0,1,4)
-        {248, 0xFF000000}, {255, 0xFF000000},
-    };
+    const Case cases[] =
+        {
+            {0, 0xFF000000},   {6, 0xFFAA5500},   {7, 0xFFAAAAAA},
+            {14, 0xFFFFFF55},  {15, 0xFFFFFFFF},  {16, 0xFF000000},
+            {23, 0xFF616161},  {31, 0xFFFFFFFF},  {32, 0xFF0000FF},  // ring 0 starts on blue
+            {33, 0xFF4100FF},                                        // ring 0, (1,0,4)
+            {40, 0xFFFF0000},                                        // ring 0, (4,0,0)
+            {44, 0xFFFFFF00},                                        // ring 0, (4,4,0)
+            {55, 0xFF0041FF},                                        // ring 0, (0,1,4)
+            {105, 0xFF1C0071},                                       // ring 3, (1,0,4)
+            {140, 0xFF717139},                                       // ring 4, (4,4,0)
+            {247, 0xFF2D3141},                                       // ring 8, (0,1,4)
+            {248, 0xFF000000}, {255, 0xFF000000},
+        };
     for (const Case& c : cases) EXPECT_EQ(tables.default_palette_256[c.entry], c.colour) << c.entry;
     for (uint32_t colour : tables.default_palette_256) EXPECT_EQ(colour >> 24, 0xFFu);
     // The stored table carries no alpha; the working copy gets it.
@@ -128,8 +129,8 @@ TEST_F(DisplayTablesTest, EgaPaletteAndPseudoColours) {
         int entry;
         uint32_t colour;
     };
-    const Case ega[] = {{0, 0xFF000000}, {1, 0xFF0000AA}, {7, 0xFFAAAAAA}, {20, 0xFFAA5500},
-                        {56, 0xFF555555}, {63, 0xFFFFFFFF}};
+    const Case ega[] = {{0, 0xFF000000},  {1, 0xFF0000AA},  {7, 0xFFAAAAAA},
+                        {20, 0xFFAA5500}, {56, 0xFF555555}, {63, 0xFFFFFFFF}};
     for (const Case& c : ega) EXPECT_EQ(tables.default_palette_ega64[c.entry], c.colour) << c.entry;
     const uint32_t phase0[9] = {0,        0,        0,        0x808080, 0x808080,
                                 0x808080, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};

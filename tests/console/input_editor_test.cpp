@@ -94,7 +94,8 @@ protected:
         const Variable& v = vars[i];
         const int32_t t = type_words[i];
         if (t & kTypeString)
-            return std::string(reinterpret_cast<const char*>(v.string->text), size_t(v.string->length));
+            return std::string(reinterpret_cast<const char*>(v.string->text),
+                               size_t(v.string->length));
         char buffer[64];
         char* end = buffer;
         if (t & kTypeFloat) {
@@ -144,12 +145,20 @@ TEST_F(InputEditorTest, KeystrokesShowAndStoreOnlyWhatFits) {
         {"unsigned byte takes no minus", {kTypeUInt8}, "-255", "255", {"255"}},
         {"unsigned byte above 255", {kTypeUInt8}, "256", "25", {"25"}},
         {"0 followed by anything", {kTypeInt32}, "007", "0", {"0"}},
-        {"two variables, second comma refused", {kTypeInt16, kTypeInt16}, "12,34,", "12,34", {"12", "34"}},
+        {"two variables, second comma refused",
+         {kTypeInt16, kTypeInt16},
+         "12,34,",
+         "12,34",
+         {"12", "34"}},
         {"comma with no next variable", {kTypeString}, "a,b", "ab", {"ab"}},
         {"quoted comma, x after the quote", {kTypeString}, "\"a,b\"x", "\"a,b\"", {"a,b"}},
         {"quoted field then a number", {kTypeString, kTypeUInt8}, "\"a\",7", "\"a\",7", {"a", "7"}},
         {"quote inside an unquoted field", {kTypeString}, "a\"b", "a\"b", {"a\"b"}},
-        {"line input keeps commas and quotes", {kTypeString | kTypeLineInput}, "a,\"b\",c", "a,\"b\",c", {"a,\"b\",c"}},
+        {"line input keeps commas and quotes",
+         {kTypeString | kTypeLineInput},
+         "a,\"b\",c",
+         "a,\"b\",c",
+         {"a,\"b\",c"}},
         {"single max", {kTypeSingle}, "3.402823E38", "3.402823E38", {"3.402823e+38"}},
         {"single above max", {kTypeSingle}, "3.402824E38", "3.402824E3", {"3402.824"}},
         {"single refuses D", {kTypeSingle}, "1D5", "15", {"15"}},
@@ -157,14 +166,28 @@ TEST_F(InputEditorTest, KeystrokesShowAndStoreOnlyWhatFits) {
         {"extended reads d as e", {kTypeExtended}, "2.5d-3", "2.5d-3", {"0.0025"}},
         {"hexadecimal bit pattern", {kTypeInt16}, "&HFFFF", "&HFFFF", {"-1"}},
         {"hexadecimal digit limit", {kTypeInt16}, "&H00001", "&H0000", {"0"}},
-        {"unsigned 64-bit max", {kTypeUInt64}, "184467440737095516159", "18446744073709551615", {"18446744073709551615"}},
+        {"unsigned 64-bit max",
+         {kTypeUInt64},
+         "184467440737095516159",
+         "18446744073709551615",
+         {"18446744073709551615"}},
         {"tab into a string", {kTypeString}, "ab\tc", "ab      c", {"ab      c"}},
         {"tab spaces refused in a number", {kTypeInt16}, "12\t3", "123", {"123"}},
         {"backspace on an empty line", {kTypeInt16}, "\b\b5", "5", {"5"}},
         {"backspace after 12", {kTypeInt16}, "12\b", "1", {"1"}},
         {"backspace over the comma", {kTypeInt16, kTypeInt16}, "12,34\b\b\b9", "129", {"129", "0"}},
-        {"ignored control keys", {kTypeString}, "a\n\x0b\x0c\x1c\x1d\x1e\x1f" "b", "ab", {"ab"}},
-        {"bell leaves the line", {kTypeString}, "a\x07" "b", "ab", {"ab"}},
+        {"ignored control keys",
+         {kTypeString},
+         "a\n\x0b\x0c\x1c\x1d\x1e\x1f"
+         "b",
+         "ab",
+         {"ab"}},
+        {"bell leaves the line",
+         {kTypeString},
+         "a\x07"
+         "b",
+         "ab",
+         {"ab"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +202,8 @@ TEST_F(InputEditorTest, KeystrokesShowAndStoreOnlyWhatFits) {
         EXPECT_EQ(row_text(page(0), 3, 1, int(c.shown.size()) + 4), "? " + c.shown + "  ");
         EXPECT_EQ(row(), 4);
         EXPECT_EQ(column(), 1);
-        for (size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(value(i), c.values[i]) << "variable " << i + 1;
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(value(i), c.values[i]) << "variable " << i + 1;
         EXPECT_EQ(error(), 0);
     }
 }
@@ -263,7 +287,8 @@ TEST_F(InputEditorTest, ManualDisplayIsHandedBackThroughTheFrameBuilder) {
         std::thread builder([&] {
             while (!stop.load()) {
                 DisplayMode switching = DisplayMode::SwitchingToManual;
-                if (display.display_mode.compare_exchange_strong(switching, DisplayMode::Manual)) saw_switch = true;
+                if (display.display_mode.compare_exchange_strong(switching, DisplayMode::Manual))
+                    saw_switch = true;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
@@ -308,7 +333,11 @@ TEST_F(InputEditorTest, PendingErrorOrBadListDoesNothing) {
         int32_t count;
     };
     const Case cases[] = {
-        {{kTypeInt16}, 0}, {{kTypeInt16}, 2}, {{24}, 1}, {{kTypeFloat | 16}, 1}, {{kTypeString | kTypeFloat}, 1},
+        {{kTypeInt16}, 0},
+        {{kTypeInt16}, 2},
+        {{24}, 1},
+        {{kTypeFloat | 16}, 1},
+        {{kTypeString | kTypeFloat}, 1},
     };
     for (const Case& c : cases) {
         editor.variables.clear();

@@ -74,9 +74,9 @@ TEST_F(KeyTest, KeyIsDownCountsTheKeypadTwin) {
     EXPECT_EQ(keys.key_is_down(13), 0);
 
     const std::pair<int32_t, int32_t> twins[] = {
-        {'*', 100268}, {'+', 100270}, {'-', 100269}, {'.', 100266}, {'/', 100267},
-        {'0', 100256}, {'9', 100265}, {0x5200, 200000}, {0x4F00, 200001}, {0x4C00, 200005},
-        {0x4800, 200008}, {0x5300, 200010},
+        {'*', 100268},    {'+', 100270},    {'-', 100269},    {'.', 100266},
+        {'/', 100267},    {'0', 100256},    {'9', 100265},    {0x5200, 200000},
+        {0x4F00, 200001}, {0x4C00, 200005}, {0x4800, 200008}, {0x5300, 200010},
     };
     for (const auto& [code, twin] : twins) {
         keys.key_down(twin);
@@ -128,7 +128,7 @@ TEST_F(KeyTest, StatusBytesFollowModifiersLocksAndInsert) {
         uint8_t b417, b418, b496;
     };
     const Case cases[] = {
-        {kKeyRightShift, 0x01, 0, 0x10}, {kKeyLeftShift, 0x02, 0, 0x10},
+        {kKeyRightShift, 0x01, 0, 0x10},  {kKeyLeftShift, 0x02, 0, 0x10},
         {kKeyLeftCtrl, 0x04, 0x01, 0x10}, {kKeyRightCtrl, 0x04, 0, 0x11},
         {kKeyLeftAlt, 0x08, 0x02, 0x10},  {kKeyRightAlt, 0x08, 0, 0x12},
         {kKeySysReq, 0, 0x04, 0x10},      {kKeyInsert, 0x80, 0x80, 0x10},
@@ -319,10 +319,10 @@ TEST_F(KeyTest, TrapStatesDecideWhatAPressDoes) {
 }
 
 TEST_F(KeyTest, UserDefinedTrapKeysCompareScanAndModifiers) {
-    traps.key_define(15, temp_text("\x04\x2E"));  // Ctrl + C
+    traps.key_define(15, temp_text("\x04\x2E"));                  // Ctrl + C
     traps.key_define(16, temp_text(std::string("\x00\x2A", 2)));  // a Shift key
-    traps.key_define(17, temp_text("\x80\x48"));  // extended Up
-    traps.key_define(18, temp_text("\x40\x1E"));  // A with Caps Lock on
+    traps.key_define(17, temp_text("\x80\x48"));                  // extended Up
+    traps.key_define(18, temp_text("\x40\x1E"));                  // A with Caps Lock on
     for (int slot = 15; slot <= 18; ++slot) {
         traps.set_handler(slot, [] {});
         traps.set_trap_state(slot, KeyTrapTable::kTrapOn);
@@ -349,7 +349,11 @@ TEST_F(KeyTest, UserDefinedTrapKeysCompareScanAndModifiers) {
 
     tap('a');
     EXPECT_EQ(traps.pending_count(18), 0);
-    keys.sync_lock_keys([] { LockKeyStates s; s.caps_toggled = true; return s; }());
+    keys.sync_lock_keys([] {
+        LockKeyStates s;
+        s.caps_toggled = true;
+        return s;
+    }());
     tap('A');
     EXPECT_EQ(traps.pending_count(18), 1);
 
@@ -478,7 +482,8 @@ TEST(KeyDoorbellTest, KeysAndEventsRingTheDoorbellAndEndAWaitAtOnce) {
         {"Pause", [](KeyLayer&) {}, [](KeyLayer& k, RuntimeErrors&) { k.key_down(kKeyPause); }},
         {"Ctrl+Break", [](KeyLayer&) {},
          [](KeyLayer& k, RuntimeErrors&) { k.key_down(kKeyBreak); }},
-        {"a runtime error", [](KeyLayer&) {}, [](KeyLayer&, RuntimeErrors& e) { e.raise_error(ErrorCode::IllegalFunctionCall); }},
+        {"a runtime error", [](KeyLayer&) {},
+         [](KeyLayer&, RuntimeErrors& e) { e.raise_error(ErrorCode::IllegalFunctionCall); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

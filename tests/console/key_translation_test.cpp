@@ -23,7 +23,7 @@ std::vector<std::pair<int, int>> expected_pairs(int32_t value, int32_t scan) {
 class KeyTranslationTest : public KeyTest {
 protected:
     std::vector<std::pair<int, int>> press_with(Mod mod, int32_t code) {
-        const int32_t modifier = mod == kShift ? kKeyLeftShift
+        const int32_t modifier = mod == kShift  ? kKeyLeftShift
                                  : mod == kCtrl ? kKeyLeftCtrl
                                  : mod == kAlt  ? kKeyLeftAlt
                                                 : 0;
@@ -62,7 +62,8 @@ TEST_F(KeyTranslationTest, PrintableCharactersTakeScanCtrlAndAltFromTheirKey) {
 
 TEST_F(KeyTranslationTest, LettersFollowTheKeyboardRows) {
     // Scan codes run along the three letter rows of the PC keyboard.
-    const std::pair<const char*, int32_t> rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+    const std::pair<const char*, int32_t> rows[] = {
+        {"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
     for (const auto& [letters, first_scan] : rows) {
         for (int i = 0; letters[i]; ++i) {
             int32_t scan = first_scan + i;
@@ -109,8 +110,9 @@ TEST_F(KeyTranslationTest, ExtendedKeys) {
     };
     std::vector<Row> rows;
     for (int n = 0; n < 10; ++n)
-        rows.push_back({59 + n, {0x3B00 + 0x100 * n, 0x5400 + 0x100 * n, 0x5E00 + 0x100 * n,
-                                 0x6800 + 0x100 * n}});
+        rows.push_back(
+            {59 + n,
+             {0x3B00 + 0x100 * n, 0x5400 + 0x100 * n, 0x5E00 + 0x100 * n, 0x6800 + 0x100 * n}});
     const Row others[] = {
         {71, {0x4700, 0x4700, 0x7700, 0x9700}}, {72, {0x4800, 0x4800, 0x8D00, 0x9800}},
         {73, {0x4900, 0x4900, 0x8400, 0x9900}}, {75, {0x4B00, 0x4B00, 0x7300, 0x9B00}},
@@ -135,14 +137,14 @@ TEST_F(KeyTranslationTest, Keypad) {
         int32_t scan, normal, shift, ctrl, alt, num_lock, num_lock_shift;
     };
     const Row rows[16] = {
-        {82, 0x5200, 48, 0x9200, 0, 48, 0x5200},      {79, 0x4F00, 49, 0x7500, 0, 49, 0x4F00},
-        {80, 0x5000, 50, 0x9100, 0, 50, 0x5000},      {81, 0x5100, 51, 0x7600, 0, 51, 0x5100},
-        {75, 0x4B00, 52, 0x7300, 0, 52, 0x4B00},      {76, 0x4C00, 53, 0x8F00, 0, 53, 0x4C00},
-        {77, 0x4D00, 54, 0x7400, 0, 54, 0x4D00},      {71, 0x4700, 55, 0x7700, 0, 55, 0x4700},
-        {72, 0x4800, 56, 0x8D00, 0, 56, 0x4800},      {73, 0x4900, 57, 0x8400, 0, 57, 0x4900},
-        {83, 0x5300, 46, 0x9300, 0, 46, 0x5300},      {53, 47, 47, 0x9500, 0xA400, 47, 47},
-        {55, 42, 42, 0x9600, 0x3700, 42, 42},         {74, 45, 45, 0x8E00, 0x4A00, 45, 45},
-        {78, 43, 43, 0x9000, 0x4E00, 43, 43},         {28, 13, 13, 10, 0xA600, 13, 13},
+        {82, 0x5200, 48, 0x9200, 0, 48, 0x5200}, {79, 0x4F00, 49, 0x7500, 0, 49, 0x4F00},
+        {80, 0x5000, 50, 0x9100, 0, 50, 0x5000}, {81, 0x5100, 51, 0x7600, 0, 51, 0x5100},
+        {75, 0x4B00, 52, 0x7300, 0, 52, 0x4B00}, {76, 0x4C00, 53, 0x8F00, 0, 53, 0x4C00},
+        {77, 0x4D00, 54, 0x7400, 0, 54, 0x4D00}, {71, 0x4700, 55, 0x7700, 0, 55, 0x4700},
+        {72, 0x4800, 56, 0x8D00, 0, 56, 0x4800}, {73, 0x4900, 57, 0x8400, 0, 57, 0x4900},
+        {83, 0x5300, 46, 0x9300, 0, 46, 0x5300}, {53, 47, 47, 0x9500, 0xA400, 47, 47},
+        {55, 42, 42, 0x9600, 0x3700, 42, 42},    {74, 45, 45, 0x8E00, 0x4A00, 45, 45},
+        {78, 43, 43, 0x9000, 0x4E00, 43, 43},    {28, 13, 13, 10, 0xA600, 13, 13},
     };
     for (int n = 0; n < 16; ++n) {
         const Row& r = rows[n];

@@ -24,7 +24,9 @@ public:
         thread_ = std::thread([this] {
             while (!stop_.load()) {
                 PauseState requested = PauseState::Requested;
-                if (display_.pause_state.compare_exchange_strong(requested, PauseState::Acknowledged)) ++acknowledged;
+                if (display_.pause_state.compare_exchange_strong(requested,
+                                                                 PauseState::Acknowledged))
+                    ++acknowledged;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
@@ -68,8 +70,7 @@ protected:
         return uint8_t(cell(image, row, column) >> 8);
     }
     // The characters of one row from a column on, as text.
-    static std::string row_text(const ScreenImage& image, int row, int column = 1,
-                                int count = -1) {
+    static std::string row_text(const ScreenImage& image, int row, int column = 1, int count = -1) {
         std::string out;
         if (count < 0) count = image.width - column + 1;
         for (int c = column; c < column + count; ++c) out += char(cell_char(image, row, c));

@@ -67,8 +67,11 @@ TEST_F(ScreenTest, ImageNewArgumentErrors) {
         int32_t width, height, mode;
         bool mode_given;
     };
-    const Case cases[] = {{0, 25, 0, true}, {80, -1, 0, true}, {80, 25, 3, true},
-                          {80, 25, 14, true}, {80, 25, 255, true}};
+    const Case cases[] = {{0, 25, 0, true},
+                          {80, -1, 0, true},
+                          {80, 25, 3, true},
+                          {80, 25, 14, true},
+                          {80, 25, 255, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(screen.image_new(c.width, c.height, c.mode, c.mode_given), 0);
         EXPECT_EQ(error(), 5);
@@ -87,11 +90,11 @@ TEST_F(ScreenTest, PerModeValuesOfNewImages) {
         int16_t view_bottom;  // for 320 x 200 pixels
     };
     const Case cases[] = {
-        {1, 2, 1, 8, 3, 3, 24},          {2, 1, 1, 8, 1, 1, 24},
-        {7, 4, 1, 8, 15, 15, 24},        {9, 4, 1, 14, 15, 15, 13},
-        {10, 2, 1, 14, 3, 3, 13},        {11, 1, 1, 16, 1, 1, 11},
-        {12, 4, 1, 16, 15, 15, 11},      {13, 8, 1, 8, 15, 255, 24},
-        {256, 8, 1, 16, 15, 255, 11},    {32, 32, 4, 16, -1, 0xFFFFFFFF, 11},
+        {1, 2, 1, 8, 3, 3, 24},       {2, 1, 1, 8, 1, 1, 24},
+        {7, 4, 1, 8, 15, 15, 24},     {9, 4, 1, 14, 15, 15, 13},
+        {10, 2, 1, 14, 3, 3, 13},     {11, 1, 1, 16, 1, 1, 11},
+        {12, 4, 1, 16, 15, 15, 11},   {13, 8, 1, 8, 15, 255, 24},
+        {256, 8, 1, 16, 15, 255, 11}, {32, 32, 4, 16, -1, 0xFFFFFFFF, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -203,11 +206,11 @@ TEST_F(ScreenTest, PageCopyErrors) {
         int32_t from, to, error;
     };
     const Case cases[] = {
-        {narrow, 0, 5},        // 40 columns onto 80
-        {0, pixels, 5},        // cells onto pixels
+        {narrow, 0, 5},           // 40 columns onto 80
+        {0, pixels, 5},           // cells onto pixels
         {pixels, two_colour, 5},  // 256 colours onto 2
         {two_colour, pixels, 0},
-        {-300, 0, 5},          // an invalid handle is error 5 here
+        {-300, 0, 5},  // an invalid handle is error 5 here
         {0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -224,8 +227,8 @@ TEST_F(ScreenTest, ScreenModeArguments) {
         int32_t error;
     };
     const Case cases[] = {
-        {3, 0, 0, 1, 5}, {6, 0, 0, 1, 5}, {14, 0, 0, 1, 5}, {-300, 0, 0, 1, 258},
-        {0, -1, 0, 4, 5}, {0, 0, -2, 8, 5},
+        {3, 0, 0, 1, 5},      {6, 0, 0, 1, 5},  {14, 0, 0, 1, 5},
+        {-300, 0, 0, 1, 258}, {0, -1, 0, 4, 5}, {0, 0, -2, 8, 5},
     };
     for (const Case& c : cases) {
         screen.screen_mode(c.mode, 0, c.active, c.visual, 0, c.flags);
@@ -292,7 +295,7 @@ TEST_F(ScreenTest, TextSizesAndTheirFonts) {
         int owned_pages;  // pages beyond what 64 KB of video memory holds
     };
     const Case cases[] = {
-        {40, 25, 17, 2048, 0}, {80, 43, 14, 6880, 0}, {40, 50, 9, 4000, 0},
+        {40, 25, 17, 2048, 0}, {80, 43, 14, 6880, 0},  {40, 50, 9, 4000, 0},
         {80, 25, 16, 4096, 0}, {132, 60, 8, 15840, 4}, {20, 42, 17, 1680, 0},
     };
     for (const Case& c : cases) {

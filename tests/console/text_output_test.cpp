@@ -56,7 +56,7 @@ TEST_F(TextOutputTest, SetColorOnTextErrorsChangeNothing) {
     out.set_color(9, 0, 77, 5);  // the third argument is ignored on text
     EXPECT_EQ(error(), 0);
     EXPECT_EQ(dest().foreground, 9);
-    out.set_color(1, 1, 0, 0);   // nothing given: nothing happens
+    out.set_color(1, 1, 0, 0);  // nothing given: nothing happens
     EXPECT_EQ(dest().foreground, 9);
 }
 
@@ -216,11 +216,11 @@ TEST_F(TextOutputTest, CursorControlCharacters) {
         int to_row, to_column;
     };
     const Case cases[] = {
-        {5, 10, 28, 5, 11},  {5, 80, 28, 6, 1},   {24, 80, 28, 24, 80}, {25, 79, 28, 25, 80},
-        {5, 10, 29, 5, 9},   {5, 1, 29, 4, 80},   {1, 1, 29, 1, 1},     {25, 1, 29, 25, 1},
-        {5, 10, 30, 4, 10},  {1, 10, 30, 1, 10},  {25, 10, 30, 25, 10},
-        {5, 10, 31, 6, 10},  {24, 10, 31, 24, 10}, {25, 10, 31, 25, 10},
-        {5, 10, 11, 1, 1},   {5, 10, 10, 6, 1},   {5, 10, 13, 6, 1},
+        {5, 10, 28, 5, 11},   {5, 80, 28, 6, 1},    {24, 80, 28, 24, 80}, {25, 79, 28, 25, 80},
+        {5, 10, 29, 5, 9},    {5, 1, 29, 4, 80},    {1, 1, 29, 1, 1},     {25, 1, 29, 25, 1},
+        {5, 10, 30, 4, 10},   {1, 10, 30, 1, 10},   {25, 10, 30, 25, 10}, {5, 10, 31, 6, 10},
+        {24, 10, 31, 24, 10}, {25, 10, 31, 25, 10}, {5, 10, 11, 1, 1},    {5, 10, 10, 6, 1},
+        {5, 10, 13, 6, 1},
     };
     for (const Case& c : cases) {
         at(c.row, c.column);
@@ -244,7 +244,10 @@ TEST_F(TextOutputTest, ControlCharactersOffPrintsGlyphs) {
 
 TEST_F(TextOutputTest, FormFeedClearsTheScreen) {
     print("abc", true);
-    print("\x0c" "d", false);
+    print(
+        "\x0c"
+        "d",
+        false);
     EXPECT_EQ(row_text(page(0), 1, 1, 3), "d  ");
     EXPECT_EQ(row(), 1);
     EXPECT_EQ(column(), 2);
@@ -288,14 +291,14 @@ TEST_F(TextOutputTest, ClearScreen) {
     struct Case {
         int32_t method;
         uint32_t colour, flags;
-        uint8_t attribute;       // of the blanks
+        uint8_t attribute;  // of the blanks
         bool view_blank, last_row_blank;
     };
     const Case cases[] = {
-        {0, 0, 0, 0x17, true, true},   // nothing given: the view and the last row
-        {0, 4, 2, 0x47, true, true},   // colour given: used only for the blanks
-        {0, 0, 1, 0x17, true, true},   // method 0: everything
-        {2, 0, 1, 0x17, true, false},  // method 2: the view only
+        {0, 0, 0, 0x17, true, true},    // nothing given: the view and the last row
+        {0, 4, 2, 0x47, true, true},    // colour given: used only for the blanks
+        {0, 0, 1, 0x17, true, true},    // method 0: everything
+        {2, 0, 1, 0x17, true, false},   // method 2: the view only
         {1, 0, 1, 0x2E, false, false},  // method 1: nothing on a text image
     };
     for (const Case& c : cases) {
@@ -389,8 +392,8 @@ TEST_F(TextOutputTest, SetCursorShapeAndVisibility) {
         uint32_t flags;
     };
     const Case errors_cases[] = {
-        {0, 0, 0, 0, 2}, {81, 0, 0, 0, 2}, {1, 2, 0, 0, 4}, {1, -1, 0, 0, 4},
-        {1, 0, 32, 0, 8}, {1, 0, 0, -1, 16},
+        {0, 0, 0, 0, 2},  {81, 0, 0, 0, 2}, {1, 2, 0, 0, 4},
+        {1, -1, 0, 0, 4}, {1, 0, 32, 0, 8}, {1, 0, 0, -1, 16},
     };
     for (const Case& c : errors_cases) {
         out.set_cursor(0, c.column, c.visibility, c.start, c.stop, c.flags);

@@ -61,8 +61,8 @@ TEST_F(FrameBuilderTest, IncrementalFramesNameTheirBaseAndChangedRowsAndEqualAWh
     ASSERT_TRUE(build());
     newest();
     struct Step {
-        int row;          // where one character is printed, 1-based
-        bool presented;   // the presenter takes the frame before the next build
+        int row;         // where one character is printed, 1-based
+        bool presented;  // the presenter takes the frame before the next build
     };
     const Step steps[] = {{3, true},  {20, false}, {20, false}, {7, true},  {25, false},
                           {1, false}, {12, true},  {12, true},  {4, false}, {18, false},

@@ -86,7 +86,8 @@ TEST_F(FrameThreadedTest, SwitchToManualHandsTheBuilderToTheProgramThread) {
     FrameThread frames(builder);
     for (int round = 0; round < 20; ++round) {
         display.display_mode.store(DisplayMode::SwitchingToManual);
-        while (display.display_mode.load() != DisplayMode::Manual) std::this_thread::sleep_for(100us);
+        while (display.display_mode.load() != DisplayMode::Manual)
+            std::this_thread::sleep_for(100us);
         // Only this thread builds now.
         int64_t before = ring.latest_frame_serial.load();
         store_cell(page(0), uint32_t(round), text_cell('#', 0x1F));

@@ -16,23 +16,35 @@ struct LockCase {
 };
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.label; }
 
-
 // The second opening is refused when either one's lock clause forbids what
 // the other does.
 constexpr LockCase kLockCases[] = {
-    {"LockReadWriteStopsReaders", kOpenBinary, kAccessReadWrite, kLockReadWrite, kOpenInput, kAccessNone, kLockNone, 70},
-    {"LockReadWriteStopsWriters", kOpenBinary, kAccessReadWrite, kLockReadWrite, kOpenAppend, kAccessNone, kLockNone, 70},
-    {"LockReadStopsReaders", kOpenBinary, kAccessReadWrite, kLockRead, kOpenBinary, kAccessRead, kLockNone, 70},
-    {"LockReadLetsWritersIn", kOpenBinary, kAccessReadWrite, kLockRead, kOpenBinary, kAccessWrite, kLockNone, 0},
-    {"LockWriteStopsWriters", kOpenBinary, kAccessReadWrite, kLockWrite, kOpenBinary, kAccessWrite, kLockNone, 70},
-    {"LockWriteLetsReadersIn", kOpenBinary, kAccessReadWrite, kLockWrite, kOpenInput, kAccessNone, kLockNone, 0},
-    {"SharedLetsAllIn", kOpenBinary, kAccessReadWrite, kLockShared, kOpenBinary, kAccessReadWrite, kLockShared, 0},
-    {"NoLocksLetAllIn", kOpenRandom, kAccessNone, kLockNone, kOpenRandom, kAccessNone, kLockNone, 0},
-    {"ReaderStopsLockRead", kOpenInput, kAccessNone, kLockNone, kOpenBinary, kAccessWrite, kLockRead, 70},
-    {"WriterStopsLockWrite", kOpenAppend, kAccessNone, kLockNone, kOpenBinary, kAccessRead, kLockWrite, 70},
-    {"WriteOnlyOpeningIsSeen", kOpenOutput, kAccessNone, kLockNone, kOpenInput, kAccessNone, kLockWrite, 70},
-    {"WriteOnlyOpeningLocks", kOpenOutput, kAccessNone, kLockRead, kOpenInput, kAccessNone, kLockNone, 70},
-    {"ReaderAllowsLockWrite", kOpenInput, kAccessNone, kLockNone, kOpenInput, kAccessNone, kLockWrite, 0},
+    {"LockReadWriteStopsReaders", kOpenBinary, kAccessReadWrite, kLockReadWrite, kOpenInput,
+     kAccessNone, kLockNone, 70},
+    {"LockReadWriteStopsWriters", kOpenBinary, kAccessReadWrite, kLockReadWrite, kOpenAppend,
+     kAccessNone, kLockNone, 70},
+    {"LockReadStopsReaders", kOpenBinary, kAccessReadWrite, kLockRead, kOpenBinary, kAccessRead,
+     kLockNone, 70},
+    {"LockReadLetsWritersIn", kOpenBinary, kAccessReadWrite, kLockRead, kOpenBinary, kAccessWrite,
+     kLockNone, 0},
+    {"LockWriteStopsWriters", kOpenBinary, kAccessReadWrite, kLockWrite, kOpenBinary, kAccessWrite,
+     kLockNone, 70},
+    {"LockWriteLetsReadersIn", kOpenBinary, kAccessReadWrite, kLockWrite, kOpenInput, kAccessNone,
+     kLockNone, 0},
+    {"SharedLetsAllIn", kOpenBinary, kAccessReadWrite, kLockShared, kOpenBinary, kAccessReadWrite,
+     kLockShared, 0},
+    {"NoLocksLetAllIn", kOpenRandom, kAccessNone, kLockNone, kOpenRandom, kAccessNone, kLockNone,
+     0},
+    {"ReaderStopsLockRead", kOpenInput, kAccessNone, kLockNone, kOpenBinary, kAccessWrite,
+     kLockRead, 70},
+    {"WriterStopsLockWrite", kOpenAppend, kAccessNone, kLockNone, kOpenBinary, kAccessRead,
+     kLockWrite, 70},
+    {"WriteOnlyOpeningIsSeen", kOpenOutput, kAccessNone, kLockNone, kOpenInput, kAccessNone,
+     kLockWrite, 70},
+    {"WriteOnlyOpeningLocks", kOpenOutput, kAccessNone, kLockRead, kOpenInput, kAccessNone,
+     kLockNone, 70},
+    {"ReaderAllowsLockWrite", kOpenInput, kAccessNone, kLockNone, kOpenInput, kAccessNone,
+     kLockWrite, 0},
 };
 
 class LockClauseTest : public FilesFixture, public ::testing::WithParamInterface<LockCase> {};

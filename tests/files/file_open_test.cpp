@@ -12,13 +12,12 @@ using FileOpenTest = FilesFixture;
 struct OpenCase {
     const char* label;
     int32_t mode;
-    bool existing;         // the file holds "0123456789" before the open
+    bool existing;  // the file holds "0123456789" before the open
     int32_t error;
     bool exists_after;
     const char* content_after;  // after open and close
 };
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
-
 
 class OpenModeTest : public FilesFixture, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -64,11 +63,16 @@ TEST_F(FileOpenTest, WrittenBytesSurviveCloseAndReopenInEveryMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         write_file("f", "0123456789");
-        if (c.mode == kOpenRandom) open_random("f", 1, 2);
-        else open("f", c.mode, 1);
-        if (c.mode == kOpenRandom) files.file_put(1, 1, "AB", 2, true);
-        else if (c.mode == kOpenBinary) files.file_put(1, 2, "AB", 2, true);
-        else print(1, "AB", false, false, true);
+        if (c.mode == kOpenRandom)
+            open_random("f", 1, 2);
+        else
+            open("f", c.mode, 1);
+        if (c.mode == kOpenRandom)
+            files.file_put(1, 1, "AB", 2, true);
+        else if (c.mode == kOpenBinary)
+            files.file_put(1, 2, "AB", 2, true);
+        else
+            print(1, "AB", false, false, true);
         files.file_close(1, true);
         ASSERT_EQ(take_error(), 0);
         EXPECT_EQ(read_file("f"), c.expected);
@@ -100,7 +104,12 @@ TEST_F(FileOpenTest, CtrlZAsFirstByteMakesAnInputFileEmpty) {
     struct Case {
         const char* content;
         int32_t eof;
-    } cases[] = {{"", -1}, {"\x1a" "abc", -1}, {"abc", 0}, {"a\x1a", 0}};
+    } cases[] = {{"", -1},
+                 {"\x1a"
+                  "abc",
+                  -1},
+                 {"abc", 0},
+                 {"a\x1a", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         write_file("f", c.content);
@@ -176,8 +185,12 @@ TEST_F(FileOpenTest, NumberInUseAndShortFormModes) {
         const char* letter;
         int32_t error;
         uint8_t mode;
-    } cases[] = {{"R", 0, kModeRandom}, {"binary", 0, kModeBinary}, {"i", 0, kModeInput},
-                 {"O", 0, kModeOutput}, {"a", 0, kModeOutput},    {"X", 54, 0},
+    } cases[] = {{"R", 0, kModeRandom},
+                 {"binary", 0, kModeBinary},
+                 {"i", 0, kModeInput},
+                 {"O", 0, kModeOutput},
+                 {"a", 0, kModeOutput},
+                 {"X", 54, 0},
                  {"", 54, 0}};
     write_file("s", "x");
     for (const Case& c : cases) {

@@ -93,8 +93,10 @@ TEST_F(FileRecordsTest, TransferChecksRaiseTheirErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.put) files.file_put(c.number, c.record, block, c.size, c.given);
-        else files.file_get(c.number, c.record, block, c.size, c.given);
+        if (c.put)
+            files.file_put(c.number, c.record, block, c.size, c.given);
+        else
+            files.file_get(c.number, c.record, block, c.size, c.given);
         EXPECT_EQ(take_error(), c.error);
     }
     files.file_seek(1, 0);
@@ -111,14 +113,8 @@ TEST_F(FileRecordsTest, StringRecordsCarryTheirLengthPrefix) {
         int32_t error;
         size_t prefix;
     } cases[] = {
-        {0, 2, 0, 2},
-        {5, 7, 0, 2},
-        {5, 6, 59, 2},
-        {20000, 20001, 59, 2},
-        {20000, 20002, 0, 2},
-        {32767, 32769, 0, 2},
-        {40000, 40007, 59, 8},
-        {40000, 40008, 0, 8},
+        {0, 2, 0, 2},         {5, 7, 0, 2},         {5, 6, 59, 2},         {20000, 20001, 59, 2},
+        {20000, 20002, 0, 2}, {32767, 32769, 0, 2}, {40000, 40007, 59, 8}, {40000, 40008, 0, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -137,7 +133,8 @@ TEST_F(FileRecordsTest, StringRecordsCarryTheirLengthPrefix) {
             if (c.prefix == 2) {
                 EXPECT_EQ(uint8_t(disk[0]) | uint8_t(disk[1]) << 8, int(c.length));
             } else {
-                EXPECT_EQ(uint8_t(disk[0]) | uint8_t(disk[1]) << 8, int((c.length & 0x7FFF) | 0x8000));
+                EXPECT_EQ(uint8_t(disk[0]) | uint8_t(disk[1]) << 8,
+                          int((c.length & 0x7FFF) | 0x8000));
                 EXPECT_EQ(uint8_t(disk[2]), c.length / 32768);
             }
             open_random("s", 1, c.record_length);
@@ -161,12 +158,27 @@ TEST_F(FileRecordsTest, StringRecordReadsCheckTheLength) {
         int32_t error;
         std::string value;
     } cases[] = {
-        {"Fits", "\x03\x00" "abcXX"s, 7, 0, "abc"},
-        {"ShortRecordPadsWithZeros", "\x03\x00" "a"s, 7, 0, "a\0\0"s},
-        {"LongerThanRecord", "\x06\x00" "abcdef"s, 7, 59, "old"},
-        {"LongFormInSmallRecord", "\x01\x80" "abcde"s, 7, 59, "old"},
+        {"Fits",
+         "\x03\x00"
+         "abcXX"s,
+         7, 0, "abc"},
+        {"ShortRecordPadsWithZeros",
+         "\x03\x00"
+         "a"s,
+         7, 0, "a\0\0"s},
+        {"LongerThanRecord",
+         "\x06\x00"
+         "abcdef"s,
+         7, 59, "old"},
+        {"LongFormInSmallRecord",
+         "\x01\x80"
+         "abcde"s,
+         7, 59, "old"},
         {"LongFormWithHighPart", "\x00\x80\x01\x00\x00\x00\x00\x00"s, 8, 59, "old"},
-        {"LongFormOfShortText", "\x02\x80\x00\x00\x00\x00\x00\x00" "hi"s, 10, 0, "hi"},
+        {"LongFormOfShortText",
+         "\x02\x80\x00\x00\x00\x00\x00\x00"
+         "hi"s,
+         10, 0, "hi"},
         {"Empty", "", 7, 0, ""},
     };
     for (const Case& c : cases) {
@@ -184,7 +196,9 @@ TEST_F(FileRecordsTest, StringRecordReadsCheckTheLength) {
 }
 
 TEST_F(FileRecordsTest, ShortStringRecordMovesToTheNextRecord) {
-    write_file("s", std::string("\x02\x00" "ab", 4));
+    write_file("s", std::string("\x02\x00"
+                                "ab",
+                                4));
     open_random("s", 1, 10);
     StringDescriptor* v = variable("old");
     files.file_get_string(1, 0, v, false);

@@ -23,8 +23,9 @@ public:
         bool line_end;
     };
     void print(StringDescriptor* text, bool line_end) override {
-        printed.push_back({std::string(reinterpret_cast<const char*>(text->text), size_t(text->length)),
-                           line_end});
+        printed.push_back(
+            {std::string(reinterpret_cast<const char*>(text->text), size_t(text->length)),
+             line_end});
     }
     std::vector<Line> printed;
 };

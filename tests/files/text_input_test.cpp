@@ -56,17 +56,53 @@ TEST_F(TextInputTest, InputNeedsAReadableInputFile) {
 // The stored value of any numeric type word, widened for comparison.
 long double stored(const uint8_t* bytes, int32_t type) {
     switch (type) {
-    case kTypeInt8: return int8_t(bytes[0]);
-    case kTypeUInt8: return bytes[0];
-    case kTypeInt16: { int16_t v; std::memcpy(&v, bytes, 2); return v; }
-    case kTypeUInt16: { uint16_t v; std::memcpy(&v, bytes, 2); return v; }
-    case kTypeInt32: { int32_t v; std::memcpy(&v, bytes, 4); return v; }
-    case kTypeUInt32: { uint32_t v; std::memcpy(&v, bytes, 4); return v; }
-    case kTypeInt64: { int64_t v; std::memcpy(&v, bytes, 8); return v; }
-    case kTypeUInt64: { uint64_t v; std::memcpy(&v, bytes, 8); return v; }
-    case kTypeSingle: { float v; std::memcpy(&v, bytes, 4); return v; }
-    case kTypeDouble: { double v; std::memcpy(&v, bytes, 8); return v; }
-    default: { long double v; std::memcpy(&v, bytes, sizeof v); return v; }
+        case kTypeInt8: return int8_t(bytes[0]);
+        case kTypeUInt8: return bytes[0];
+        case kTypeInt16: {
+            int16_t v;
+            std::memcpy(&v, bytes, 2);
+            return v;
+        }
+        case kTypeUInt16: {
+            uint16_t v;
+            std::memcpy(&v, bytes, 2);
+            return v;
+        }
+        case kTypeInt32: {
+            int32_t v;
+            std::memcpy(&v, bytes, 4);
+            return v;
+        }
+        case kTypeUInt32: {
+            uint32_t v;
+            std::memcpy(&v, bytes, 4);
+            return v;
+        }
+        case kTypeInt64: {
+            int64_t v;
+            std::memcpy(&v, bytes, 8);
+            return v;
+        }
+        case kTypeUInt64: {
+            uint64_t v;
+            std::memcpy(&v, bytes, 8);
+            return v;
+        }
+        case kTypeSingle: {
+            float v;
+            std::memcpy(&v, bytes, 4);
+            return v;
+        }
+        case kTypeDouble: {
+            double v;
+            std::memcpy(&v, bytes, 8);
+            return v;
+        }
+        default: {
+            long double v;
+            std::memcpy(&v, bytes, sizeof v);
+            return v;
+        }
     }
 }
 
@@ -78,7 +114,6 @@ struct NumberCase {
     int32_t error;                    // of the read after them (0: none made)
 };
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.label; }
-
 
 class NumberInputTest : public FilesFixture, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -127,7 +162,11 @@ const NumberCase kNumberCases[] = {
     {"Int64Min", "-9223372036854775808", kTypeInt64, {-9223372036854775808.0L}, 0},
     {"Int64AboveMax", "9223372036854775808", kTypeInt64, {}, 6},
     {"Int64RoundsPastMax", "9223372036854775807.5", kTypeInt64, {}, 6},
-    {"Int64RoundsAwayFromZero", "1.5 -1.5 2.49 0.5 .04 1E18", kTypeInt64, {2, -2, 2, 1, 0, 1e18L}, 0},
+    {"Int64RoundsAwayFromZero",
+     "1.5 -1.5 2.49 0.5 .04 1E18",
+     kTypeInt64,
+     {2, -2, 2, 1, 0, 1e18L},
+     0},
     {"Int64ManyDigits", "123456789012345678", kTypeInt64, {123456789012345678.0L}, 0},
     {"Int64TooBig", "1E19", kTypeInt64, {}, 6},
     {"Int64HexPattern", "&HFFFFFFFFFFFFFFFF", kTypeInt64, {-1}, 0},
@@ -153,7 +192,12 @@ const NumberCase kNumberCases[] = {
     {"SecondExponentEndsNumber", "1E2E3,4", kTypeDouble, {100, 4}, 0},
     {"LeadingZeros", "000.00012 0e99999", kTypeDouble, {0.00012, 0}, 0},
     {"SpacesCommasAndLinesBetween", "5  ,\r\n , 7", kTypeInt32, {5, 7}, 62},
-    {"CtrlZEndsNumber", "12\x1a" "34", kTypeInt32, {12}, 62},
+    {"CtrlZEndsNumber",
+     "12\x1a"
+     "34",
+     kTypeInt32,
+     {12},
+     62},
     {"ExtendedFromHex", "&HFFFFFFFFFFFFFFFF", kTypeExtended, {18446744073709551615.0L}, 0},
     {"ExtendedFromDecimal", "0.1", kTypeExtended, {static_cast<long double>(0.1)}, 0},
     {"NothingLeft", "   ", kTypeDouble, {}, 62},
@@ -172,10 +216,10 @@ TEST_F(TextInputTest, DigitLimitsOverflowAfterTheFieldIsSkipped) {
         {std::string(256, '7'), 0},
         {std::string(257, '7'), 6},
         {"0.000" + std::string(256, '3'), 0},
-        {"1E" + std::string(30, '0') + "123456789012345678", 6},  // 18 digits: too large a value
+        {"1E" + std::string(30, '0') + "123456789012345678", 6},   // 18 digits: too large a value
         {"1E-" + std::string(30, '0') + "123456789012345678", 0},  // 18 digits: tiny
-        {"1E-1234567890123456789", 6},                              // 19 exponent digits
-        {"&H" + std::string(256, '0'), 6},                          // more than 16 digits
+        {"1E-1234567890123456789", 6},                             // 19 exponent digits
+        {"&H" + std::string(256, '0'), 6},                         // more than 16 digits
         {"&H" + std::string(257, 'F'), 6},
     };
     for (const Case& c : cases) {

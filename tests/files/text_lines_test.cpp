@@ -15,7 +15,10 @@ TEST_F(TextLinesTest, LineInputOfInputFiles) {
         {"NoFinalLineEnd", "AB\r\nCD", {"AB", "CD"}},
         {"EveryLineEndKind", "a\rb\nc\r\nd\n\re\r\n", {"a", "b", "c", "d", "e"}},
         {"EmptyLinesAndCommas", "\r\n,\"x\" ,\r\n", {"", ",\"x\" ,"}},
-        {"CtrlZInTheMiddle", "ab\r\ncd\x1a" "ef\r\n", {"ab", "cd"}},
+        {"CtrlZInTheMiddle",
+         "ab\r\ncd\x1a"
+         "ef\r\n",
+         {"ab", "cd"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -45,8 +48,10 @@ TEST_F(TextLinesTest, LineInputOfBinaryFilesReadsUpToLineFeeds) {
         {"NoFinalLineEnd", "AB\r\nCD", {"AB", "CD"}, {5, 7}},
         {"OnlyLineFeedsCount", "a\rb\n\nc\x1a\r\n", {"a\rb", "", "c\x1a"}, {5, 6, 10}},
         {"LongerThanTheChunks", long_line + "\r\nnext", {long_line, "next"}, {3003, 3007}},
-        {"LineFeedAtChunkEdge", std::string(511, 'y') + "\n" + std::string(2000, 'z'),
-         {std::string(511, 'y'), std::string(2000, 'z')}, {513, 2513}},
+        {"LineFeedAtChunkEdge",
+         std::string(511, 'y') + "\n" + std::string(2000, 'z'),
+         {std::string(511, 'y'), std::string(2000, 'z')},
+         {513, 2513}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -88,7 +93,9 @@ TEST_F(TextLinesTest, InputCharsFromInputFiles) {
     EXPECT_EQ(text(text_files.input_chars(3, 1, true)), "abc");
     EXPECT_EQ(files.file_at_end(1), -1);
 
-    write_file("z", "ab\x1a" "cd");
+    write_file("z",
+               "ab\x1a"
+               "cd");
     open("z", kOpenInput, 2);
     EXPECT_EQ(text(text_files.input_chars(2, 2, true)), "ab");
     EXPECT_EQ(files.file_at_end(2), -1);  // the mark counts as the end
@@ -97,7 +104,9 @@ TEST_F(TextLinesTest, InputCharsFromInputFiles) {
 }
 
 TEST_F(TextLinesTest, InputCharsFromBinaryFilesReturnsWhatIsThere) {
-    write_file("f", "ab\x1a" "c");
+    write_file("f",
+               "ab\x1a"
+               "c");
     open("f", kOpenBinary, 1);
     EXPECT_EQ(text(text_files.input_chars(3, 1, true)), "ab\x1a");
     EXPECT_EQ(files.file_at_end(1), 0);

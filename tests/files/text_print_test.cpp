@@ -18,26 +18,34 @@ TEST_F(TextPrintTest, ItemsLandInTheirColumnsAndZones) {
         std::vector<PrintItem> items;
         std::string file;
     } cases[] = {
-        {"ZoneThenLineEnd", {{"A", false, true, false}, {"B", false, false, true}},
+        {"ZoneThenLineEnd",
+         {{"A", false, true, false}, {"B", false, false, true}},
          "A" + sp(13) + "B\r\n"},
-        {"NumberWithTrailingSpace", {{" 5", true, false, false}, {"-3", true, false, true}},
+        {"NumberWithTrailingSpace",
+         {{" 5", true, false, false}, {"-3", true, false, true}},
          " 5 -3 \r\n"},
-        {"ZoneAfterFullZone", {{"ABCDEFGHIJKLMN", false, true, false}, {"x", false, false, false}},
+        {"ZoneAfterFullZone",
+         {{"ABCDEFGHIJKLMN", false, true, false}, {"x", false, false, false}},
          "ABCDEFGHIJKLMN" + sp(14) + "x"},
-        {"ZoneAfterThirteen", {{"ABCDEFGHIJKLM", false, true, false}, {"x", false, true, false}},
+        {"ZoneAfterThirteen",
+         {{"ABCDEFGHIJKLM", false, true, false}, {"x", false, true, false}},
          "ABCDEFGHIJKLM" + sp(1) + "x" + sp(13)},
-        {"LineEndRestartsZones", {{"abc", false, false, true}, {"d", false, true, false}, {"e", false, false, false}},
+        {"LineEndRestartsZones",
+         {{"abc", false, false, true}, {"d", false, true, false}, {"e", false, false, false}},
          "abc\r\nd" + sp(13) + "e"},
-        {"CarriageReturnInTextRestartsColumn", {{"abcdef\rg", false, true, false}, {"h", false, false, false}},
+        {"CarriageReturnInTextRestartsColumn",
+         {{"abcdef\rg", false, true, false}, {"h", false, false, false}},
          "abcdef\rg" + sp(13) + "h"},
-        {"LineFeedKeepsColumn", {{"ab\ncd", false, true, false}, {"h", false, false, false}},
+        {"LineFeedKeepsColumn",
+         {{"ab\ncd", false, true, false}, {"h", false, false, false}},
          "ab\ncd" + sp(10) + "h"},
         {"EmptyLine", {{"", false, false, true}}, std::string("\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         open("p", kOpenOutput, 1);
-        for (const PrintItem& item : c.items) print(1, item.text, item.trailing_space, item.zone, item.line_end);
+        for (const PrintItem& item : c.items)
+            print(1, item.text, item.trailing_space, item.zone, item.line_end);
         files.file_close(1, true);
         EXPECT_EQ(take_error(), 0);
         EXPECT_EQ(read_file("p"), c.file);

@@ -30,8 +30,8 @@ private:
     StringHeap& heap_;
 };
 
-constexpr int32_t kTypes[] = {kTypeInt8,  kTypeUInt8,  kTypeInt16,  kTypeUInt16,
-                              kTypeInt32, kTypeUInt32, kTypeInt64,  kTypeUInt64,
+constexpr int32_t kTypes[] = {kTypeInt8,   kTypeUInt8,  kTypeInt16,   kTypeUInt16,
+                              kTypeInt32,  kTypeUInt32, kTypeInt64,   kTypeUInt64,
                               kTypeSingle, kTypeDouble, kTypeExtended};
 
 struct World {
@@ -96,18 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t choice = choices ? data[size_t(step) % choices] : 0;
         uint8_t value[32];
         switch (choice % 16) {
-        case 0: case 1: case 2:
-            w.text.file_input_string(1, w.variable);
-            break;
-        case 3:
-            w.text.file_line_input(1, w.variable);
-            break;
-        case 4:
-            w.heap.free_if_temporary(w.text.input_chars(1 + choice / 16, 1, true));
-            break;
-        default:
-            w.text.file_input_number(1, kTypes[(choice / 16 + choice) % 11], value);
-            break;
+            case 0:
+            case 1:
+            case 2: w.text.file_input_string(1, w.variable); break;
+            case 3: w.text.file_line_input(1, w.variable); break;
+            case 4: w.heap.free_if_temporary(w.text.input_chars(1 + choice / 16, 1, true)); break;
+            default: w.text.file_input_number(1, kTypes[(choice / 16 + choice) % 11], value); break;
         }
         int64_t position = w.files.handles().handle_position(handle);
         if (position < 0 || position > length) __builtin_trap();

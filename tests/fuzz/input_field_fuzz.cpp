@@ -19,21 +19,37 @@
 namespace quendrel {
 namespace {
 
-constexpr int32_t kFixedTypes[] = {kTypeInt8,  kTypeUInt8,  kTypeInt16,  kTypeUInt16,
-                                   kTypeInt32, kTypeUInt32, kTypeInt64,  kTypeUInt64,
+constexpr int32_t kFixedTypes[] = {kTypeInt8,   kTypeUInt8,  kTypeInt16,   kTypeUInt16,
+                                   kTypeInt32,  kTypeUInt32, kTypeInt64,   kTypeUInt64,
                                    kTypeSingle, kTypeDouble, kTypeExtended};
 // Characters that matter to the grammar, and backspace.
 constexpr char kKeys[] = "0123456789000011119-+.eEdDhHoO&aAfFgx \b\b";
 // The digits where the limits lie, typed in one go, so the boundaries are
 // reached far more often than by single keys.
 constexpr const char* kTokens[] = {
-    "3402823", "34028236", "1401298", "17976931", "179769313", "4940656", "E38", "E+38",
-    "E-45", "E308", "E-324", "E-323", "9223372036854775807", "18446744073709551615",
-    "&H", "&O", "FFFFFFFF", "177777",
+    "3402823",
+    "34028236",
+    "1401298",
+    "17976931",
+    "179769313",
+    "4940656",
+    "E38",
+    "E+38",
+    "E-45",
+    "E308",
+    "E-324",
+    "E-323",
+    "9223372036854775807",
+    "18446744073709551615",
+    "&H",
+    "&O",
+    "FFFFFFFF",
+    "177777",
 };
 
 [[noreturn]] void fail(const char* what, const std::string& field, int32_t type_word) {
-    std::fprintf(stderr, "%s: type 0x%08X field \"%s\"\n", what, unsigned(type_word), field.c_str());
+    std::fprintf(stderr, "%s: type 0x%08X field \"%s\"\n", what, unsigned(type_word),
+                 field.c_str());
     std::abort();
 }
 
@@ -68,7 +84,8 @@ void check_integer(const std::string& field, int32_t type_word, const uint8_t* s
             errno = 0;
             char* end = nullptr;
             if (is_unsigned) {
-                if (field.find('-') != std::string::npos) fail("minus in an unsigned field", field, type_word);
+                if (field.find('-') != std::string::npos)
+                    fail("minus in an unsigned field", field, type_word);
                 expected = std::strtoull(field.c_str(), &end, 10);
                 overflow = expected > m;
             } else {
@@ -105,8 +122,10 @@ void check_float(const std::string& field, int32_t type_word, const uint8_t* sto
         std::string text = field;
         for (char& c : text)
             if (c == 'd' || c == 'D') c = 'e';
-        if (bits == 32) expected = std::strtof(text.c_str(), nullptr);
-        else expected = std::strtod(text.c_str(), nullptr);
+        if (bits == 32)
+            expected = std::strtof(text.c_str(), nullptr);
+        else
+            expected = std::strtod(text.c_str(), nullptr);
     }
     long double stored;
     if (bits == 32) {
@@ -151,8 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!valid && std::memcmp(store, untouched, sizeof store) != 0)
             fail("refused text was written", text, type_word);
         if (valid) {
-            if (type_word & kTypeFloat) check_float(text, type_word, store);
-            else check_integer(text, type_word, store);
+            if (type_word & kTypeFloat)
+                check_float(text, type_word, store);
+            else
+                check_integer(text, type_word, store);
         }
         return valid;
     };

@@ -66,8 +66,10 @@ protected:
         return all;
     }
     ::testing::AssertionResult wait_for_main_screen() {
-        if (wait_until([&] { return main_screen_ready(); }, kWait)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no main screen waiting for a command:\n" << screen_text();
+        if (wait_until([&] { return main_screen_ready(); }, kWait))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no main screen waiting for a command:\n"
+                                             << screen_text();
     }
 
     // Keys typed before the reader has drained its queues would be thrown
@@ -96,7 +98,8 @@ protected:
     }
 
     // Types keys without Enter and waits for their echo after the prompt.
-    ::testing::AssertionResult echoes(const std::string& keys, int prompt_row, const std::string& echo) {
+    ::testing::AssertionResult echoes(const std::string& keys, int prompt_row,
+                                      const std::string& echo) {
         if (!wait_until([&] { return reader_waiting() && keys_drained(); }, kWait))
             return ::testing::AssertionFailure() << "the reader is not waiting:\n" << screen_text();
         type(keys);
@@ -109,10 +112,12 @@ protected:
     // key, after which the main screen comes back.
     ::testing::AssertionResult screen_follows(const std::string& command, const Rows& rows) {
         if (!wait_until([&] { return rows_are(rows); }, kWait))
-            return ::testing::AssertionFailure() << command << " did not show its screen:\n" << screen_text();
+            return ::testing::AssertionFailure() << command << " did not show its screen:\n"
+                                                 << screen_text();
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         if (!rows_are(rows))
-            return ::testing::AssertionFailure() << command << " did not wait for a key:\n" << screen_text();
+            return ::testing::AssertionFailure() << command << " did not wait for a key:\n"
+                                                 << screen_text();
         if (auto gone = dismiss([&] { return rows_are(rows); }); !gone) return gone << command;
         if (auto back = wait_for_main_screen(); !back) return back << "after " << command;
         return ::testing::AssertionSuccess();
@@ -124,10 +129,13 @@ protected:
 
     // After a command that changes nothing the same main screen comes back
     // (once the next reader has drained the command's keys).
-    ::testing::AssertionResult same_screen_follows(const std::string& command, const std::string& before) {
-        if (wait_until([&] { return main_screen_ready() && screen_without_clock() == before; }, kWait))
+    ::testing::AssertionResult same_screen_follows(const std::string& command,
+                                                   const std::string& before) {
+        if (wait_until([&] { return main_screen_ready() && screen_without_clock() == before; },
+                       kWait))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << command << " changed the screen:\n" << screen_text();
+        return ::testing::AssertionFailure() << command << " changed the screen:\n"
+                                             << screen_text();
     }
     ::testing::AssertionResult changes_nothing(const std::string& command) {
         if (auto ready = wait_for_main_screen(); !ready) return ready;
@@ -163,7 +171,8 @@ protected:
         if (!wait_until([&] { return row_is(25, kClosingPrompt); }, kWait))
             return ::testing::AssertionFailure() << "no closing prompt:\n" << screen_text();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (platform.exit_status.load() != -1) return ::testing::AssertionFailure() << "ended before a key";
+        if (platform.exit_status.load() != -1)
+            return ::testing::AssertionFailure() << "ended before a key";
         for (int i = 0; i < 20; ++i) {
             type(' ');
             if (wait_for_exit(500)) break;

@@ -28,8 +28,11 @@ TEST_F(GameTest, EveryCommandWordShowsItsScreenUntilAKey) {
         const char* arrival = nullptr;  // the first text row after a move
     };
     const Step steps[] = {
-        {"HELP", {{1, kHelpTitle}, {3, "LOOK                         - CHECK FOR AVAILABLE EXITS"},
-                  {13, "END                          - END GAME"}, {15, kPressAnyKey}}},
+        {"HELP",
+         {{1, kHelpTitle},
+          {3, "LOOK                         - CHECK FOR AVAILABLE EXITS"},
+          {13, "END                          - END GAME"},
+          {15, kPressAnyKey}}},
         {"H", {{1, kHelpTitle}, {15, kPressAnyKey}}},
         {"LOOK AROUND", {{1, "EAST"}, {2, ""}, {3, kPressAnyKey}}},
         {"LOOK", {{1, "EAST"}, {3, kPressAnyKey}}},
@@ -48,7 +51,8 @@ TEST_F(GameTest, EveryCommandWordShowsItsScreenUntilAKey) {
         {"S", {}, story::kAisle2},
         {"S", {}, story::kAisle8},
         {"E", {}, story::kFranSeat9},
-        {"EXAMINE FRAN", {{1, story::kFran[0]}, {3, ""}, {4, "TALK TO FRAN"}, {5, "ASK ABOUT VICTIM"}}},
+        {"EXAMINE FRAN",
+         {{1, story::kFran[0]}, {3, ""}, {4, "TALK TO FRAN"}, {5, "ASK ABOUT VICTIM"}}},
         {"TALK TO FRAN", {{1, story::kFranAccount[0]}, {3, story::kFranAccount[2]}, {4, ""}}},
         {"ASK ABOUT VICTIM", {{1, story::kFranOnVictim}, {2, ""}}},
         {"W", {}, story::kAisle8},
@@ -68,8 +72,10 @@ TEST_F(GameTest, EveryCommandWordShowsItsScreenUntilAKey) {
             continue;
         }
         ASSERT_TRUE(enter(step.command));
-        ASSERT_TRUE(wait_until([&] { return main_screen_ready() && row_is(17, step.arrival); }, kWait))
-            << step.command << "\n" << screen_text();
+        ASSERT_TRUE(
+            wait_until([&] { return main_screen_ready() && row_is(17, step.arrival); }, kWait))
+            << step.command << "\n"
+            << screen_text();
     }
 }
 
@@ -96,7 +102,8 @@ TEST_F(GameTest, CommandsAreUpperCasedAndTrimmed) {
     }
     ASSERT_TRUE(echoes(" go east ", 19, " GO EAST "));
     type('\r');
-    ASSERT_TRUE(wait_until([&] { return main_screen_ready() && row_is(17, story::kAisle2); }, kWait))
+    ASSERT_TRUE(
+        wait_until([&] { return main_screen_ready() && row_is(17, story::kAisle2); }, kWait))
         << screen_text();
 }
 
@@ -121,7 +128,8 @@ TEST_F(GameTest, CommandsOutsideTheTableChangeNothing) {
     };
     ASSERT_TRUE(reach_main_screen());
     ASSERT_TRUE(enter("E"));  // the aisle, where NORTH would move
-    ASSERT_TRUE(wait_until([&] { return main_screen_ready() && row_is(17, story::kAisle2); }, kWait));
+    ASSERT_TRUE(
+        wait_until([&] { return main_screen_ready() && row_is(17, story::kAisle2); }, kWait));
     const std::string aisle = screen_without_clock();
     for (const Case& c : cases) {
         ASSERT_TRUE(echoes(c.keys, 18, c.echo));
@@ -225,7 +233,8 @@ TEST_F(GameTest, TheShortestRouteSolvesTheCase) {
     };
     for (const auto& [step, arrival] : route) {
         ASSERT_TRUE(enter(step));
-        ASSERT_TRUE(wait_until([&] { return main_screen_ready() && row_is(17, arrival); }, kWait)) << step;
+        ASSERT_TRUE(wait_until([&] { return main_screen_ready() && row_is(17, arrival); }, kWait))
+            << step;
     }
     ASSERT_TRUE(enter("PRESENT EVIDENCE"));
     // Both pages in yellow on blue, each held until a key.
@@ -234,7 +243,9 @@ TEST_F(GameTest, TheShortestRouteSolvesTheCase) {
     EXPECT_TRUE(row_is(13, story::kWinThird[1]));
     EXPECT_TRUE(page_attributes_are(0x1E));
     ASSERT_TRUE(dismiss(first_page));
-    auto second_page = [&] { return row_is(1, story::kTrain[0]) && row_is(12, "Tallowby Episode 11: Morvast"); };
+    auto second_page = [&] {
+        return row_is(1, story::kTrain[0]) && row_is(12, "Tallowby Episode 11: Morvast");
+    };
     ASSERT_TRUE(wait_until(second_page, kWait)) << screen_text();
     EXPECT_TRUE(row_is(10, story::kNextCase));
     EXPECT_TRUE(page_attributes_are(0x1E));

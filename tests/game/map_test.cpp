@@ -39,10 +39,10 @@ struct Move {
 // A walk over every move once, from the seat and back to it, using every
 // word of the four direction commands. NORTH from 11 stops at 8.
 const Move kTour[] = {
-    {"E", 2},       {"GO EAST", 3},  {"W", 2},        {"N", 4},        {"EAST", 5},     {"GO WEST", 4},
-    {"WEST", 6},    {"E", 4},        {"GO NORTH", 7}, {"S", 4},        {"GO SOUTH", 2}, {"SOUTH", 8},
-    {"GO EAST", 9}, {"W", 8},        {"GO WEST", 10}, {"EAST", 8},     {"S", 11},       {"WEST", 12},
-    {"E", 11},      {"NORTH", 8},    {"N", 2},        {"W", 1},
+    {"E", 2},       {"GO EAST", 3}, {"W", 2},        {"N", 4},    {"EAST", 5},     {"GO WEST", 4},
+    {"WEST", 6},    {"E", 4},       {"GO NORTH", 7}, {"S", 4},    {"GO SOUTH", 2}, {"SOUTH", 8},
+    {"GO EAST", 9}, {"W", 8},       {"GO WEST", 10}, {"EAST", 8}, {"S", 11},       {"WEST", 12},
+    {"E", 11},      {"NORTH", 8},   {"N", 2},        {"W", 1},
 };
 
 class MapTest : public GameTest {
@@ -65,13 +65,16 @@ protected:
     ::testing::AssertionResult arrives_at(int location) {
         if (wait_until([&] { return main_screen_ready() && shows_place(location); }, kWait))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "not at location " << location << ":\n" << screen_text();
+        return ::testing::AssertionFailure() << "not at location " << location << ":\n"
+                                             << screen_text();
     }
 };
 
 TEST_F(MapTest, EveryMoveAndEveryDirectionWithoutAnExit) {
-    static constexpr const char* kWords[4][3] = {
-        {"GO NORTH", "NORTH", "N"}, {"GO SOUTH", "SOUTH", "S"}, {"GO EAST", "EAST", "E"}, {"GO WEST", "WEST", "W"}};
+    static constexpr const char* kWords[4][3] = {{"GO NORTH", "NORTH", "N"},
+                                                 {"GO SOUTH", "SOUTH", "S"},
+                                                 {"GO EAST", "EAST", "E"},
+                                                 {"GO WEST", "WEST", "W"}};
     bool visited[13] = {};
     int blocked_tried = 0;
     // Each direction without an exit, tried on the first visit.

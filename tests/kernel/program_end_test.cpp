@@ -49,7 +49,8 @@ void end_in_manual_display(Runtime& rt) {
 TEST_F(ProgramEndTest, AutomaticDisplayComesBackForThePrompt) {
     start(end_in_manual_display);
     ASSERT_TRUE(wait_for_text("Press any key to continue"));
-    ASSERT_TRUE(wait_until([&] { return rt.display.display_mode.load() == DisplayMode::Automatic; }, 2000));
+    ASSERT_TRUE(
+        wait_until([&] { return rt.display.display_mode.load() == DisplayMode::Automatic; }, 2000));
     type(' ');
     ASSERT_TRUE(wait_for_exit());
 }

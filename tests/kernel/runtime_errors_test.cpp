@@ -143,9 +143,11 @@ TEST_F(ErrorsDeathTest, NoStopsTheRun) {
             platform.answer_next(kBoxResultNo);
             run.stop_threads = 0;
             std::thread([&] {
-                while (!run.stop_program.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                while (!run.stop_program.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 // The shutdown's side: the program thread has halted.
-                while (!(run.stopped_threads.load() & 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                while (!(run.stopped_threads.load() & 1))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 platform.exit_process(0);
             }).detach();
             errors.raise_error(ErrorCode::IllegalFunctionCall);
@@ -166,7 +168,8 @@ TEST_F(ErrorsDeathTest, CriticalErrorsShowTheirBoxAndExitWithZero) {
         {512, "Critical Error #12 \\| Out of memory"},
     };
     for (const Case& c : cases)
-        EXPECT_EXIT(errors.raise_error(ErrorCode(c.code)), ::testing::ExitedWithCode(0), c.shown) << c.code;
+        EXPECT_EXIT(errors.raise_error(ErrorCode(c.code)), ::testing::ExitedWithCode(0), c.shown)
+            << c.code;
 }
 
 TEST_F(ErrorsDeathTest, CriticalRangeOfTheDialogExitsWithoutContinue) {

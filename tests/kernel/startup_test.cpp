@@ -54,7 +54,9 @@ TEST(StartupTest, RuntimeStartUpPreparesTheTables) {
     Runtime rt(platform);
     const char* args[] = {"quendrel", "--seat", "14 C"};
     rt.start_up(3, args);
-    auto str = [](StringDescriptor* d) { return std::string(reinterpret_cast<char*>(d->text), size_t(d->length)); };
+    auto str = [](StringDescriptor* d) {
+        return std::string(reinterpret_cast<char*>(d->text), size_t(d->length));
+    };
     EXPECT_EQ(str(rt.start_directory), "/home/player");
     EXPECT_EQ(platform.directory_changes, std::vector<std::string>{"/games/tallowby"});
     EXPECT_EQ(str(rt.program_directory), "/games/tallowby");

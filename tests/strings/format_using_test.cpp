@@ -26,10 +26,18 @@ protected:
             StringDescriptor* tmpl;
             int32_t position;
             StringDescriptor* output;
-            int32_t operator()(int64_t v) { return t.engine.format_using_int64(tmpl, v, position, output); }
-            int32_t operator()(uint64_t v) { return t.engine.format_using_uint64(tmpl, v, position, output); }
-            int32_t operator()(float v) { return t.engine.format_using_single(tmpl, v, position, output); }
-            int32_t operator()(double v) { return t.engine.format_using_double(tmpl, v, position, output); }
+            int32_t operator()(int64_t v) {
+                return t.engine.format_using_int64(tmpl, v, position, output);
+            }
+            int32_t operator()(uint64_t v) {
+                return t.engine.format_using_uint64(tmpl, v, position, output);
+            }
+            int32_t operator()(float v) {
+                return t.engine.format_using_single(tmpl, v, position, output);
+            }
+            int32_t operator()(double v) {
+                return t.engine.format_using_double(tmpl, v, position, output);
+            }
             int32_t operator()(long double v) {
                 return t.engine.format_using_extended(tmpl, v, position, output);
             }
@@ -94,12 +102,8 @@ TEST_F(FormatUsingTest, CaseClock) {
         float minutes, seconds;
         const char* expected;
     } cases[] = {
-        {29, 59.5f, "  29:59.500"},
-        {29, 5.25f, "  29: 5.250"},
-        {0, 59.9996f, "   0:60.000"},
-        {123, 1, " 123: 1.000"},
-        {1234, 1, " %1234: 1.000"},
-        {-1, -1.5f, "  -1:-1.500"},
+        {29, 59.5f, "  29:59.500"}, {29, 5.25f, "  29: 5.250"}, {0, 59.9996f, "   0:60.000"},
+        {123, 1, " 123: 1.000"},    {1234, 1, " %1234: 1.000"}, {-1, -1.5f, "  -1:-1.500"},
     };
     for (const Case& c : cases) {
         StringDescriptor* tmpl = literal(" ###:##.###");
@@ -121,13 +125,13 @@ TEST_F(FormatUsingTest, RoundingIsHalfAwayFromZeroOnTheExactDigits) {
     const std::vector<Case> cases = {
         {"#", 2.5, "3"},
         {"##", -2.5, "-3"},
-        {"#", 0.5, "1"},                    // rounding into an empty integer part
-        {"#.##", 2.675, "2.67"},            // the double is 2.67499999999999982...
-        {"#.##", 1.005f, "1.00"},           // the single is 1.00499999523...
-        {"#.##", 0.005, "0.01"},            // 0.005000000000000000104...
-        {"#.##", 0.0006, "0.00"},           // the first digit not shown is a 0
+        {"#", 0.5, "1"},           // rounding into an empty integer part
+        {"#.##", 2.675, "2.67"},   // the double is 2.67499999999999982...
+        {"#.##", 1.005f, "1.00"},  // the single is 1.00499999523...
+        {"#.##", 0.005, "0.01"},   // 0.005000000000000000104...
+        {"#.##", 0.0006, "0.00"},  // the first digit not shown is a 0
         {"#.##", 0.0049, "0.00"},
-        {"##.#", 99.96, "%100.0"},          // carry out of the first digit
+        {"##.#", 99.96, "%100.0"},  // carry out of the first digit
         {"###", 999.5, "%1000"},
         {"+#.#^^^^", 9.96, "+1.0D+01"},
         {"#.#^^^^", 9.96, "0.1D+02"},
@@ -155,7 +159,7 @@ TEST_F(FormatUsingTest, FieldForms) {
         {"**##", -5.0f, "**-5"},
         {"$$##", 5.0f, "  $5"},
         {"**$#", 1234.0f, "%$1234"},
-        {"+###", 0.0f, "+  0"},              // the sign comes before the padding
+        {"+###", 0.0f, "+  0"},  // the sign comes before the padding
         {"###.", 5.0f, "  5."},
         {"#.##^^^^", 0.0f, "0.00E+00"},
         {"#.##^^^^", 5.0f, "0.50E+01"},
@@ -168,7 +172,7 @@ TEST_F(FormatUsingTest, FieldForms) {
         {"#^^^^", -5.0f, "%-5E+00"},
         {".#^^^^", 0.5f, " 5E-01"},
         {"+#.##^^^^^", 1e100, "+1.00D+100"},
-        {"+#.##^^^^", 1e100, "%+1.00D+100"},     // the exponent needs three digits
+        {"+#.##^^^^", 1e100, "%+1.00D+100"},  // the exponent needs three digits
         {"+#.##^^^^", 1e-100, "%+1.00D-100"},
         {"$$#.#^^^^", 1.5, "$ 1.5D+00"},
         {"##.##^^^^", 123.4L, " 1.23F+02"},
@@ -176,8 +180,8 @@ TEST_F(FormatUsingTest, FieldForms) {
         {"###################", int64_t(INT64_MIN), "%-9223372036854775808"},
         {"####################", uint64_t(UINT64_MAX), "18446744073709551615"},
         {"#.#", int64_t(-0), "0.0"},
-        {"#.#", -0.0, "0.0"},                    // negative zero shows as zero
-        {"#.#", -0.01, "-.0"},                   // a negative value rounded to zero
+        {"#.#", -0.0, "0.0"},   // negative zero shows as zero
+        {"#.#", -0.01, "-.0"},  // a negative value rounded to zero
     };
     for (const Case& c : cases) {
         EXPECT_EQ(statement(c.tmpl, {c.v}), c.expected) << c.tmpl;
@@ -223,8 +227,8 @@ TEST_F(FormatUsingTest, LiteralTextAndEscapes) {
     EXPECT_EQ(statement("_###", {5.0f}), "# 5");
     EXPECT_EQ(statement("__##", {5.0f}), "_ 5");
     EXPECT_EQ(statement("_&&", {std::string("x")}), "&x");
-    EXPECT_EQ(statement("##_", {5.0f}), " 5_");           // a final "_" is itself
-    EXPECT_EQ(statement("a.b#c", {5.0f}), "a.b5c");        // "." without positions is text
+    EXPECT_EQ(statement("##_", {5.0f}), " 5_");      // a final "_" is itself
+    EXPECT_EQ(statement("a.b#c", {5.0f}), "a.b5c");  // "." without positions is text
     EXPECT_EQ(statement("-## $", {5.0f}), "- 5 $");
     EXPECT_EQ(statement("+ #", {5.0f}), "+ 5");
     EXPECT_EQ(statement("(##) ", {1.0f, 2.0f}), "( 1) ( 2) ");

@@ -38,8 +38,8 @@ const std::vector<TransformCase>& transform_cases() {
          "  Mi"},
         {"right_string",
          [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, 4); }, "se  "},
-        {"mid_string", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 3, 5); },
-         "Mixed"},
+        {"mid_string",
+         [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 3, 5); }, "Mixed"},
         {"mid_string_to_end",
          [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 9); }, "Case  "},
     };
@@ -87,17 +87,28 @@ TEST_F(StringFunctionsTest, ResultEqualToTheArgumentIsTheArgumentItself) {
         Transform op;
     };
     const std::vector<Case> cases = {
-        {"upper_case empty", "", [](StringFunctions& f, StringDescriptor* s) { return f.upper_case(s); }},
-        {"lower_case empty", "", [](StringFunctions& f, StringDescriptor* s) { return f.lower_case(s); }},
-        {"trim_left nothing", "ab ", [](StringFunctions& f, StringDescriptor* s) { return f.trim_left(s); }},
-        {"trim_right nothing", " ab", [](StringFunctions& f, StringDescriptor* s) { return f.trim_right(s); }},
-        {"trim_left empty", "", [](StringFunctions& f, StringDescriptor* s) { return f.trim_left(s); }},
-        {"left_string 99", "hello", [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, 99); }},
-        {"right_string 5", "hello", [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, 5); }},
-        {"mid_string 1 5", "hello", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 1, 5); }},
-        {"mid_string 0 6", "hello", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 0, 6); }},
-        {"mid_string -3", "hello", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, -3); }},
-        {"left_string of empty", "", [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, 3); }},
+        {"upper_case empty", "",
+         [](StringFunctions& f, StringDescriptor* s) { return f.upper_case(s); }},
+        {"lower_case empty", "",
+         [](StringFunctions& f, StringDescriptor* s) { return f.lower_case(s); }},
+        {"trim_left nothing", "ab ",
+         [](StringFunctions& f, StringDescriptor* s) { return f.trim_left(s); }},
+        {"trim_right nothing", " ab",
+         [](StringFunctions& f, StringDescriptor* s) { return f.trim_right(s); }},
+        {"trim_left empty", "",
+         [](StringFunctions& f, StringDescriptor* s) { return f.trim_left(s); }},
+        {"left_string 99", "hello",
+         [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, 99); }},
+        {"right_string 5", "hello",
+         [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, 5); }},
+        {"mid_string 1 5", "hello",
+         [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 1, 5); }},
+        {"mid_string 0 6", "hello",
+         [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 0, 6); }},
+        {"mid_string -3", "hello",
+         [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, -3); }},
+        {"left_string of empty", "",
+         [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, 3); }},
     };
     for (Kind kind : {Kind::Variable, Kind::Literal, Kind::PlainTemporary}) {
         for (const Case& c : cases) {
@@ -147,23 +158,41 @@ TEST_F(StringFunctionsTest, SubstringsClampTheirArguments) {
     };
     const std::vector<Case> cases = {
         {"left 0", [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, 0); }, ""},
-        {"left -3", [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, -3); }, ""},
-        {"left 2", [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, 2); }, "He"},
-        {"right -1", [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, -1); }, ""},
-        {"right 2", [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, 2); }, "lo"},
-        {"right 9", [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, 9); }, "Hello"},
-        {"mid 2,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 2, 3); }, "ell"},
-        {"mid 0,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 0, 3); }, "He"},
-        {"mid -1,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, -1, 3); }, "H"},
-        {"mid -5,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, -5, 3); }, ""},
-        {"mid 2,0", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 2, 0); }, ""},
-        {"mid 2,-1", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 2, -1); }, ""},
-        {"mid 6,1", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 6, 1); }, ""},
-        {"mid 4,99", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 4, 99); }, "lo"},
-        {"mid min,max", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, INT32_MIN, INT32_MAX); }, ""},
+        {"left -3", [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, -3); },
+         ""},
+        {"left 2", [](StringFunctions& f, StringDescriptor* s) { return f.left_string(s, 2); },
+         "He"},
+        {"right -1", [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, -1); },
+         ""},
+        {"right 2", [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, 2); },
+         "lo"},
+        {"right 9", [](StringFunctions& f, StringDescriptor* s) { return f.right_string(s, 9); },
+         "Hello"},
+        {"mid 2,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 2, 3); },
+         "ell"},
+        {"mid 0,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 0, 3); },
+         "He"},
+        {"mid -1,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, -1, 3); },
+         "H"},
+        {"mid -5,3", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, -5, 3); },
+         ""},
+        {"mid 2,0", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 2, 0); },
+         ""},
+        {"mid 2,-1", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 2, -1); },
+         ""},
+        {"mid 6,1", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 6, 1); },
+         ""},
+        {"mid 4,99", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 4, 99); },
+         "lo"},
+        {"mid min,max",
+         [](StringFunctions& f, StringDescriptor* s) {
+             return f.mid_string(s, INT32_MIN, INT32_MAX);
+         },
+         ""},
         {"mid 5", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 5); }, "o"},
         {"mid 6", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, 6); }, ""},
-        {"mid max", [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, INT32_MAX); }, ""},
+        {"mid max",
+         [](StringFunctions& f, StringDescriptor* s) { return f.mid_string(s, INT32_MAX); }, ""},
     };
     for (Kind kind : {Kind::PlainTemporary, Kind::Variable}) {
         for (const Case& c : cases) {
@@ -219,12 +248,12 @@ TEST_F(StringFunctionsTest, InstrSearchFollowsItsStartRules) {
         const char *s, *pattern;
         int32_t expected;
     } cases[] = {
-        {0, 0, "hello", "l", 3},     // no start given: from 1
+        {0, 0, "hello", "l", 3},  // no start given: from 1
         {-7, 0, "hello", "h", 1},
-        {0, 1, "hello", "", 0},      // start 0, empty pattern
+        {0, 1, "hello", "", 0},  // start 0, empty pattern
         {3, 1, "hello", "", 3},
         {5, 1, "hello", "", 5},
-        {6, 1, "hello", "", 0},      // beyond the end
+        {6, 1, "hello", "", 0},  // beyond the end
         {6, 1, "hello", "o", 0},
         {-2, 1, "hello", "h", 1},
         {1, 1, "", "", 0},
@@ -233,10 +262,10 @@ TEST_F(StringFunctionsTest, InstrSearchFollowsItsStartRules) {
         {5, 1, "hello", "o", 5},
         {1, 1, "hello", "lo", 4},
         {1, 1, "hello", "lox", 0},
-        {4, 1, "hello", "loo", 0},   // cannot fit
+        {4, 1, "hello", "loo", 0},  // cannot fit
         {1, 1, "ab", "abc", 0},
-        {1, 1, "aaab", "aab", 2},    // resumes one byte after a partial match
-        {1, 1, "Hello", "h", 0},     // case matters
+        {1, 1, "aaab", "aab", 2},  // resumes one byte after a partial match
+        {1, 1, "Hello", "h", 0},   // case matters
         {INT32_MAX, 1, "hello", "o", 0},
     };
     for (const Case& c : cases) {
@@ -258,11 +287,11 @@ TEST_F(StringFunctionsTest, ComparisonsAreUnsignedByteOrder) {
     } cases[] = {
         {"abc", "abc", -1, 0, 0, 0, -1, -1},
         {"", "", -1, 0, 0, 0, -1, -1},
-        {"ab", "abc", 0, -1, -1, 0, -1, 0},   // a prefix is smaller and unequal
+        {"ab", "abc", 0, -1, -1, 0, -1, 0},  // a prefix is smaller and unequal
         {"abc", "ab", 0, -1, 0, -1, 0, -1},
         {"", "a", 0, -1, -1, 0, -1, 0},
         {"b", "abc", 0, -1, 0, -1, 0, -1},
-        {"\x80", "a", 0, -1, 0, -1, 0, -1},   // bytes above 127 sort last
+        {"\x80", "a", 0, -1, 0, -1, 0, -1},  // bytes above 127 sort last
         {"A", "a", 0, -1, -1, 0, -1, 0},
     };
     for (const Case& c : cases) {
@@ -299,12 +328,13 @@ TEST_F(StringFunctionsTest, MidAssignCopiesWithinTheTargetWithoutChangingItsLeng
         const char* expected;
     } cases[] = {
         {2, "XY", 0, 0, "aXYdef"},
-        {5, "XYZ", 0, 0, "abcdXY"},     // cut at the target's end
+        {5, "XYZ", 0, 0, "abcdXY"},  // cut at the target's end
         {2, "XYZ", 1, 1, "aXcdef"},
-        {2, "XYZ", 9, 1, "aXYZef"},     // cut at the source's end
-        {0, "XYZ", 0, 0, "YZcdef"},     // start 0 skips one source byte
+        {2, "XYZ", 9, 1, "aXYZef"},  // cut at the source's end
+        {0, "XYZ", 0, 0, "YZcdef"},  // start 0 skips one source byte
         {-1, "XYZ", 0, 0, "Zbcdef"},
-        {-1, "XYZ", 2, 1, "abcdef"},    // both skipped bytes were the count
+        {-1, "XYZ", 2, 1, "abcdef"},  // both skipped bytes were the
+                                      // count
         {-1, "XYZ", 3, 1, "Zbcdef"},
         {7, "XY", 0, 0, "abcdef"},
         {1, "XY", -1, 1, "abcdef"},

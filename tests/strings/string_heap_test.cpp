@@ -152,14 +152,15 @@ TEST_F(StringHeapTest, CompactionClosesOnlyWideGapsAndKeepsTexts) {
     StringDescriptor* big = small.string_new(100, false);
     auto at = [&](StringDescriptor* d) { return d->text - small.base(); };
     EXPECT_EQ(at(s[0]), 0);
-    EXPECT_EQ(at(s[1]), 52);   // 32-byte gaps stay
+    EXPECT_EQ(at(s[1]), 52);  // 32-byte gaps stay
     EXPECT_EQ(at(s[2]), 104);
     EXPECT_EQ(at(s[4]), 124);  // moved down to the end of s[2]
     EXPECT_EQ(at(s[5]), 144);
     EXPECT_EQ(at(big), 164);
     EXPECT_EQ(small.size(), 132u + 800u);
     for (int i : {0, 1, 2, 4, 5})
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(s[i]->text), 20), std::string(20, char('a' + i)));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(s[i]->text), 20),
+                  std::string(20, char('a' + i)));
 }
 
 TEST_F(StringHeapTest, GrowthMovesEveryLiveText) {

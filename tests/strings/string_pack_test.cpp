@@ -72,7 +72,7 @@ TEST_F(StringPackTest, BitFieldsUseWholeBytesOfTheMaskedValue) {
     } cases[] = {
         {"\x0f", 4, true, -1},
         {"\x0f", 4, false, 15},
-        {"\xf7", 4, true, 7},                 // bits above the field are ignored
+        {"\xf7", 4, true, 7},  // bits above the field are ignored
         {"\xff\x07", 12, true, 2047},
         {std::string("\x00\x08", 2), 12, true, -2048},
         {std::string("\x00\x08", 2), 12, false, 2048},
@@ -128,14 +128,28 @@ TEST_F(StringPackTest, MsbfSingleKnownEncodings) {
 }
 
 TEST_F(StringPackTest, MsbfRoundTripsRepresentableValues) {
-    const float singles[] = {1, -1, 0.1f, 3.14159265f, -123456.7f, 1e38f, FLT_MIN,
-                             std::ldexp(1.0f, -128), std::ldexp(1.75f, -127),
+    const float singles[] = {1,
+                             -1,
+                             0.1f,
+                             3.14159265f,
+                             -123456.7f,
+                             1e38f,
+                             FLT_MIN,
+                             std::ldexp(1.0f, -128),
+                             std::ldexp(1.75f, -127),
                              std::nextafter(std::ldexp(1.0f, 127), 0.0f)};
     for (float v : singles) {
         EXPECT_EQ(pack.unpack_msbf_single(pack.pack_msbf_single(v)), v) << v;
     }
-    const double doubles[] = {1, -1, 0.1, 1.0 / 3, -123.456, 1.5e38, 1e-38,
-                              std::ldexp(1.0, -128), std::nextafter(std::ldexp(1.0, 127), 0.0)};
+    const double doubles[] = {1,
+                              -1,
+                              0.1,
+                              1.0 / 3,
+                              -123.456,
+                              1.5e38,
+                              1e-38,
+                              std::ldexp(1.0, -128),
+                              std::nextafter(std::ldexp(1.0, 127), 0.0)};
     for (double v : doubles) {
         EXPECT_EQ(pack.unpack_msbf_double(pack.pack_msbf_double(v)), v) << v;
     }
@@ -170,10 +184,10 @@ TEST_F(StringPackTest, MsbfDoubleRoundsItsExtraBits) {
         uint8_t low_byte;
         double expected;
     } cases[] = {
-        {1, 1.0},                             // below half: down
-        {4, 1.0},                             // tie, even: stays
-        {5, 1.0 + std::ldexp(1.0, -52)},      // above half: up
-        {12, 1.0 + std::ldexp(1.0, -51)},     // tie, odd: up to even
+        {1, 1.0},                          // below half: down
+        {4, 1.0},                          // tie, even: stays
+        {5, 1.0 + std::ldexp(1.0, -52)},   // above half: up
+        {12, 1.0 + std::ldexp(1.0, -51)},  // tie, odd: up to even
     };
     for (const Case& c : cases) {
         std::string form("\0\0\0\0\0\0\0\x81", 8);

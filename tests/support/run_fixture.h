@@ -46,7 +46,8 @@ protected:
 
     // Waits (real time) until the page shows the text somewhere.
     bool wait_for_text(const std::string& text, int timeout_ms = 5000) {
-        return wait_until([&] { return screen_text().find(text) != std::string::npos; }, timeout_ms);
+        return wait_until([&] { return screen_text().find(text) != std::string::npos; },
+                          timeout_ms);
     }
     bool wait_for_exit(int timeout_ms = 5000) {
         return wait_until([&] { return platform.exit_status.load() >= 0; }, timeout_ms);

@@ -51,8 +51,7 @@ bool TestPlatform::change_directory(const std::string& path) {
     return true;
 }
 
-int TestPlatform::message_box(const std::string& text, const std::string& caption,
-                              uint32_t style) {
+int TestPlatform::message_box(const std::string& text, const std::string& caption, uint32_t style) {
     std::lock_guard lock(mutex_);
     boxes_.push_back({text, caption, style});
     std::fprintf(stderr, "[box] %s | %s\n", caption.c_str(), text.c_str());

@@ -51,8 +51,8 @@ public:
 
     std::atomic<bool> sleeps_advance_clock{false};
     uint32_t real_sleep_cap_ms = 1;
-    int64_t calendar_seconds = 1700000000;     // what calendar_time reports
-    int calendar_ticks_after = 2;  // reads before it moves on by 1 (0: never)
+    int64_t calendar_seconds = 1700000000;  // what calendar_time reports
+    int calendar_ticks_after = 2;           // reads before it moves on by 1 (0: never)
     bool calendar_fails = false;
     LocalTime local{2026, 12, 11, 10, 30, 15};
     bool local_fails = false;

@@ -12,9 +12,11 @@ namespace {
 TEST(Cp437Unicode, PicturesBlankAndHouse) {
     const std::u32string pictures = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
     ASSERT_EQ(pictures.size(), 32u);
-    for (int code = 0; code < 32; ++code) EXPECT_EQ(cp437_to_unicode(uint8_t(code)), pictures[code]) << code;
+    for (int code = 0; code < 32; ++code)
+        EXPECT_EQ(cp437_to_unicode(uint8_t(code)), pictures[code]) << code;
     EXPECT_EQ(cp437_to_unicode(127), U'⌂');
-    for (int code = 32; code < 127; ++code) EXPECT_EQ(cp437_to_unicode(uint8_t(code)), char32_t(code));
+    for (int code = 32; code < 127; ++code)
+        EXPECT_EQ(cp437_to_unicode(uint8_t(code)), char32_t(code));
 }
 
 // glibc's converter is an independent copy of the upper half.
@@ -36,7 +38,8 @@ TEST(Cp437Unicode, UpperHalfAgreesWithIconv) {
 TEST(Cp437Unicode, EveryGlyphMapsBackToItsCode) {
     // 0 shows as a space, which is 32 when typed.
     EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(0)), 32);
-    for (int code = 1; code < 256; ++code) EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(uint8_t(code))), code);
+    for (int code = 1; code < 256; ++code)
+        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(uint8_t(code))), code);
 }
 
 TEST(Cp437Unicode, TypedCharacters) {
@@ -44,10 +47,10 @@ TEST(Cp437Unicode, TypedCharacters) {
         char32_t ch;
         int code;
     } cases[] = {
-        {U'a', 'a'}, {U'~', '~'}, {U'\r', 13}, {0x7F, 127}, {U'é', 130}, {U'Ç', 128}, {U'ÿ', 152},
-        {U'£', 156}, {U'½', 171}, {U'ß', 225}, {U'µ', 230}, {U'²', 253}, {0xA0, 255}, {U'§', 21},
-        {U'¶', 20}, {U'☺', 1}, {U'─', 196}, {U'€', -1}, {U'ő', -1}, {U'中', -1}, {0x1F600, -1},
-        {0x110000, -1},
+        {U'a', 'a'}, {U'~', '~'}, {U'\r', 13},   {0x7F, 127},    {U'é', 130}, {U'Ç', 128},
+        {U'ÿ', 152}, {U'£', 156}, {U'½', 171},   {U'ß', 225},    {U'µ', 230}, {U'²', 253},
+        {0xA0, 255}, {U'§', 21},  {U'¶', 20},    {U'☺', 1},      {U'─', 196}, {U'€', -1},
+        {U'ő', -1},  {U'中', -1}, {0x1F600, -1}, {0x110000, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(unicode_to_cp437(c.ch), c.code) << uint32_t(c.ch);
 }
@@ -102,10 +105,10 @@ TEST(Cp437Unicode, AsciiStandinsLookLikeTheGlyph) {
         uint8_t code;
         char standin;
     } cases[] = {
-        {0, ' '},      {255, ' '},    {0x80, 'C'},   {0x81, 'u'}, {0x82, 'e'}, {0x8E, 'A'}, {0x90, 'E'},
-        {0x99, 'O'},   {0x9A, 'U'},   {0xA4, 'n'},   {0xA5, 'N'}, {0xA8, '?'}, {0xAD, '!'}, {0xDB, '#'},
-        {0xB2, '#'},   {0xDC, '#'},   {0xDF, '#'},   {0xFE, '#'}, {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'},
-        {0x1B, '<'},   {0x10, '>'},   {0x11, '<'},   {0xF1, '+'}, {0xF8, 'o'}, {0xFD, '2'}, {0xE3, 'p'},
+        {0, ' '},    {255, ' '},  {0x80, 'C'}, {0x81, 'u'}, {0x82, 'e'}, {0x8E, 'A'}, {0x90, 'E'},
+        {0x99, 'O'}, {0x9A, 'U'}, {0xA4, 'n'}, {0xA5, 'N'}, {0xA8, '?'}, {0xAD, '!'}, {0xDB, '#'},
+        {0xB2, '#'}, {0xDC, '#'}, {0xDF, '#'}, {0xFE, '#'}, {0x18, '^'}, {0x19, 'v'}, {0x1A, '>'},
+        {0x1B, '<'}, {0x10, '>'}, {0x11, '<'}, {0xF1, '+'}, {0xF8, 'o'}, {0xFD, '2'}, {0xE3, 'p'},
     };
     for (const auto& c : cases) EXPECT_EQ(cp437_ascii_standin(c.code)[0], c.standin) << int(c.code);
 }

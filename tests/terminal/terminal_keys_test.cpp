@@ -39,14 +39,20 @@ Events presses(const std::vector<Key>& keys) {
     return events;
 }
 
-constexpr int32_t F(int n) { return n == 11 ? kKeyF11 : n == 12 ? kKeyF12 : kKeyF1 + 0x100 * (n - 1); }
+constexpr int32_t F(int n) {
+    return n == 11 ? kKeyF11 : n == 12 ? kKeyF12 : kKeyF1 + 0x100 * (n - 1);
+}
 
 class TerminalKeysTest : public ::testing::Test {
 protected:
     Events events;
-    TerminalKeyDecoder decoder{[this](int32_t code, bool pressed) { events.push_back({code, pressed}); }};
+    TerminalKeyDecoder decoder{[this](int32_t code, bool pressed) {
+        events.push_back({code, pressed});
+    }};
 
-    void feed(const std::string& bytes, uint32_t now = 0) { decoder.feed(bytes.data(), bytes.size(), now); }
+    void feed(const std::string& bytes, uint32_t now = 0) {
+        decoder.feed(bytes.data(), bytes.size(), now);
+    }
 
     // Everything at once, then whatever is held resolved.
     Events decode(const std::string& bytes) {
@@ -65,6 +71,7 @@ struct Case {
 
 // Every case is complete without waiting, so they can follow one another.
 const std::vector<Case>& cases() {
+    // clang-format off
     static const std::vector<Case> table = {
         // Characters
         {"a", {{'a'}}}, {"A", {{'A'}}}, {"~", {{'~'}}}, {" ", {{' '}}},
@@ -118,6 +125,7 @@ const std::vector<Case>& cases() {
         // Parameters past the modifier are ignored
         {"\x1b[1;2;3;4;5;6A", {{kKeyUp, S}}},
     };
+    // clang-format on
     return table;
 }
 
@@ -132,8 +140,14 @@ TEST_F(TerminalKeysTest, ModifiersArePressedAroundTheKey) {
         {"\x1b[Z", {{kKeyLeftShift, true}, {9, true}, {9, false}, {kKeyLeftShift, false}}},
         {"\x1bx", {{kKeyLeftAlt, true}, {'x', true}, {'x', false}, {kKeyLeftAlt, false}}},
         {"\x1b[15;8~",
-         {{kKeyLeftShift, true}, {kKeyLeftCtrl, true}, {kKeyLeftAlt, true}, {kKeyF1 + 0x400, true},
-          {kKeyF1 + 0x400, false}, {kKeyLeftAlt, false}, {kKeyLeftCtrl, false}, {kKeyLeftShift, false}}},
+         {{kKeyLeftShift, true},
+          {kKeyLeftCtrl, true},
+          {kKeyLeftAlt, true},
+          {kKeyF1 + 0x400, true},
+          {kKeyF1 + 0x400, false},
+          {kKeyLeftAlt, false},
+          {kKeyLeftCtrl, false},
+          {kKeyLeftShift, false}}},
         {"\x1c", {{kKeyBreak, true}, {kKeyBreak, false}}},
     };
     for (const auto& [bytes, expected] : cases)
@@ -143,9 +157,9 @@ TEST_F(TerminalKeysTest, ModifiersArePressedAroundTheKey) {
 // No sequence types its letters, and none takes the key after it.
 TEST_F(TerminalKeysTest, UnknownAndNonKeySequencesAreDroppedWhole) {
     const std::string sequences[] = {
-        "\x1b[200~",      "\x1b[201~",  "\x1b[99~",        "\x1b[1;5X",    "\x1b[?1;2c",  "\x1b[<0;10;5M",
-        "\x1b[I",         "\x1b[O",     "\x1b[12;40R",     "\x1b[?1;2$y",  "\x1b[ q",     "\x1bOz",
-        "\x1b[[Z",       "\x1b[27;5;8364~", "\x1b[8364u", "\x1b[3x",
+        "\x1b[200~", "\x1b[201~",       "\x1b[99~",    "\x1b[1;5X",   "\x1b[?1;2c", "\x1b[<0;10;5M",
+        "\x1b[I",    "\x1b[O",          "\x1b[12;40R", "\x1b[?1;2$y", "\x1b[ q",    "\x1bOz",
+        "\x1b[[Z",   "\x1b[27;5;8364~", "\x1b[8364u",  "\x1b[3x",
     };
     for (const std::string& s : sequences) {
         const std::string bytes = s + "z";
@@ -155,11 +169,8 @@ TEST_F(TerminalKeysTest, UnknownAndNonKeySequencesAreDroppedWhole) {
 
 TEST_F(TerminalKeysTest, CutOffSequencesLeaveTheNextKey) {
     const Case cases[] = {
-        {"\x1b[1;5\x01", {{'a', C}}},
-        {"\x1b[12\x1b[A", {{kKeyUp}}},
-        {"\x1bO5\x1bOP", {{F(1)}}},
-        {"\x1b[\x7f", {{8}}},
-        {"\x1b[[\x1b[B", {{kKeyDown}}},
+        {"\x1b[1;5\x01", {{'a', C}}}, {"\x1b[12\x1b[A", {{kKeyUp}}},  {"\x1bO5\x1bOP", {{F(1)}}},
+        {"\x1b[\x7f", {{8}}},         {"\x1b[[\x1b[B", {{kKeyDown}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(c.bytes), presses(c.keys)) << testing::PrintToString(c.bytes);
@@ -167,19 +178,39 @@ TEST_F(TerminalKeysTest, CutOffSequencesLeaveTheNextKey) {
 
 TEST_F(TerminalKeysTest, BadUtf8IsIgnoredWithoutTheBytesAfterIt) {
     const Case cases[] = {
-        {"\xff" "a", {{'a'}}},
-        {"\x80" "a", {{'a'}}},
-        {"\xc3" "a", {{'a'}}},
-        {"\xe2\x94" "b", {{'b'}}},
-        {"\xc0\xaf" "c", {{'c'}}},               // overlong '/'
-        {"\xe0\x80\xaf" "d", {{'d'}}},           // overlong
-        {"\xed\xa0\x80" "e", {{'e'}}},           // surrogate
-        {"\xf4\x90\x80\x80" "f", {{'f'}}},       // past U+10FFFF
-        {"\xc3\xc3\xa9", {{130}}},               // a cut character, then a whole one
-        {"\xe2\x82\xac" "g", {{'g'}}},           // euro: valid, but no glyph
-        {"\xf0\x9f\x98\x80" "h", {{'h'}}},       // emoji
-        {"\xe4\xb8\xad\xc3\xbc", {{129}}},       // a Chinese character, then u umlaut
-        {"\xc3", {}},                            // cut off at the end and timed out
+        {"\xff"
+         "a",
+         {{'a'}}},
+        {"\x80"
+         "a",
+         {{'a'}}},
+        {"\xc3"
+         "a",
+         {{'a'}}},
+        {"\xe2\x94"
+         "b",
+         {{'b'}}},
+        {"\xc0\xaf"
+         "c",
+         {{'c'}}},  // overlong '/'
+        {"\xe0\x80\xaf"
+         "d",
+         {{'d'}}},  // overlong
+        {"\xed\xa0\x80"
+         "e",
+         {{'e'}}},  // surrogate
+        {"\xf4\x90\x80\x80"
+         "f",
+         {{'f'}}},                  // past U+10FFFF
+        {"\xc3\xc3\xa9", {{130}}},  // a cut character, then a whole one
+        {"\xe2\x82\xac"
+         "g",
+         {{'g'}}},  // euro: valid, but no glyph
+        {"\xf0\x9f\x98\x80"
+         "h",
+         {{'h'}}},                          // emoji
+        {"\xe4\xb8\xad\xc3\xbc", {{129}}},  // a Chinese character, then u umlaut
+        {"\xc3", {}},                       // cut off at the end and timed out
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(c.bytes), presses(c.keys)) << testing::PrintToString(c.bytes);
@@ -210,7 +241,9 @@ TEST_F(TerminalKeysTest, HeldBytesResolveByTheirTiming) {
     const Timed cases[] = {
         {"Alt+x inside the wait", {{"\x1b", 0}, {"x", 49}}, 1000, {{'x', A}}},
         {"Esc then x after the wait", {{"\x1b", 0}, {"x", 50}}, 1000, {{27}, {'x'}}},
-        {"the wait restarts with each byte", {{"\x1b", 0}, {"[1;", 40}, {"5", 80}, {"A", 120}}, 1000,
+        {"the wait restarts with each byte",
+         {{"\x1b", 0}, {"[1;", 40}, {"5", 80}, {"A", 120}},
+         1000,
          {{kKeyUp, C}}},
         {"ESC [ alone is Alt+[", {{"\x1b[", 0}}, 50, {{'[', A}}},
         {"ESC O alone is Alt+O", {{"\x1bO", 0}}, 50, {{'O', A}}},
@@ -224,11 +257,16 @@ TEST_F(TerminalKeysTest, HeldBytesResolveByTheirTiming) {
         {"a character in two parts", {{"\xe2\x94", 0}, {"\x80", 30}}, 1000, {{196}}},
         {"a cut character is dropped", {{"\xe2\x94", 0}, {"a", 60}}, 1000, {{'a'}}},
         {"the clock wraps", {{"\x1b", 0xFFFFFFF0u}}, 0x22, {{27}}},
-        {"the clock wraps, inside the wait", {{"\x1b", 0xFFFFFFF0u}, {"[B", 0x10}}, 0x10, {{kKeyDown}}},
+        {"the clock wraps, inside the wait",
+         {{"\x1b", 0xFFFFFFF0u}, {"[B", 0x10}},
+         0x10,
+         {{kKeyDown}}},
     };
     for (const Timed& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalKeyDecoder d([this](int32_t code, bool pressed) { events.push_back({code, pressed}); });
+        TerminalKeyDecoder d([this](int32_t code, bool pressed) {
+            events.push_back({code, pressed});
+        });
         events.clear();
         for (const auto& [bytes, at] : c.feeds) d.feed(bytes.data(), bytes.size(), at);
         d.expire(c.expire_at);
@@ -259,7 +297,9 @@ TEST_F(TerminalKeysTest, AStreamCutAnywhereGivesTheSameKeys) {
 
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         events.clear();
-        TerminalKeyDecoder d([this](int32_t code, bool pressed) { events.push_back({code, pressed}); });
+        TerminalKeyDecoder d([this](int32_t code, bool pressed) {
+            events.push_back({code, pressed});
+        });
         d.feed(stream.data(), cut, 7);
         d.feed(stream.data() + cut, stream.size() - cut, 7);
         d.expire(1000);
@@ -267,9 +307,12 @@ TEST_F(TerminalKeysTest, AStreamCutAnywhereGivesTheSameKeys) {
     }
     for (size_t piece = 1; piece <= 8; ++piece) {
         events.clear();
-        TerminalKeyDecoder d([this](int32_t code, bool pressed) { events.push_back({code, pressed}); });
+        TerminalKeyDecoder d([this](int32_t code, bool pressed) {
+            events.push_back({code, pressed});
+        });
         for (size_t at = 0; at < stream.size(); at += piece)
-            d.feed(stream.data() + at, std::min(piece, stream.size() - at), uint32_t(at));  // 1 ms a piece
+            d.feed(stream.data() + at, std::min(piece, stream.size() - at),
+                   uint32_t(at));  // 1 ms a piece
         d.expire(uint32_t(stream.size()) + 1000);
         ASSERT_EQ(events, expected) << "pieces of " << piece;
     }
@@ -277,11 +320,14 @@ TEST_F(TerminalKeysTest, AStreamCutAnywhereGivesTheSameKeys) {
 
 TEST_F(TerminalKeysTest, ABracketedPasteTypesItsTextInChunksOfAnySize) {
     std::mt19937 random(1234);
-    const std::string words[] = {"look ", "north", "\r", "caf\xc3\xa9 ", "\xe2\x94\x80", "x", "\t", "42 "};
+    const std::string words[] = {"look ",        "north", "\r", "caf\xc3\xa9 ",
+                                 "\xe2\x94\x80", "x",     "\t", "42 "};
+    // clang-format off
     const std::vector<std::vector<Key>> words_keys = {
         {{'l'}, {'o'}, {'o'}, {'k'}, {' '}}, {{'n'}, {'o'}, {'r'}, {'t'}, {'h'}}, {{13}},
         {{'c'}, {'a'}, {'f'}, {130}, {' '}}, {{196}}, {{'x'}}, {{9}}, {{'4'}, {'2'}, {' '}},
     };
+    // clang-format on
     std::string text = "\x1b[200~";
     std::vector<Key> keys;
     while (text.size() < 10000) {
@@ -293,7 +339,9 @@ TEST_F(TerminalKeysTest, ABracketedPasteTypesItsTextInChunksOfAnySize) {
     const Events expected = presses(keys);
     for (int round = 0; round < 20; ++round) {
         events.clear();
-        TerminalKeyDecoder d([this](int32_t code, bool pressed) { events.push_back({code, pressed}); });
+        TerminalKeyDecoder d([this](int32_t code, bool pressed) {
+            events.push_back({code, pressed});
+        });
         for (size_t at = 0; at < text.size();) {
             const size_t n = std::min(text.size() - at, size_t(1 + random() % 700));
             d.feed(text.data() + at, n, 0);

@@ -90,9 +90,9 @@ protected:
             for (int c = 0; c < picture.columns; ++c) {
                 const uint16_t cell = cells[size_t((r + view_top) * picture.columns + c)];
                 const uint8_t ch = uint8_t(cell), attribute = uint8_t(cell >> 8);
-                const bool blank =
-                    ((attribute & 0x80) && !picture.blink_phase) || ch == 0 || ch == ' ' || ch == 255;
-                const char32_t glyph = blank ? U' '
+                const bool blank = ((attribute & 0x80) && !picture.blink_phase) || ch == 0 ||
+                                   ch == ' ' || ch == 255;
+                const char32_t glyph = blank          ? U' '
                                        : options.utf8 ? cp437_to_unicode(ch)
                                                       : char32_t(cp437_ascii_standin(ch)[0]);
                 const int fg = attribute & 15, bg = attribute >> 4 & 7;
@@ -104,9 +104,11 @@ protected:
                 if (shown.ch != glyph || shown.background != background ||
                     (!blank && shown.foreground != foreground)) {
                     if (count++ < 5)
-                        report += "row " + std::to_string(r) + " column " + std::to_string(c) + " shows " +
-                                  std::to_string(shown.ch) + "/" + std::to_string(shown.foreground) + "/" +
-                                  std::to_string(shown.background) + " for " + std::to_string(cell) + "; ";
+                        report += "row " + std::to_string(r) + " column " + std::to_string(c) +
+                                  " shows " + std::to_string(shown.ch) + "/" +
+                                  std::to_string(shown.foreground) + "/" +
+                                  std::to_string(shown.background) + " for " +
+                                  std::to_string(cell) + "; ";
                 }
             }
         }
@@ -131,7 +133,10 @@ TEST_F(TerminalPainterTest, ThePageIsDrawnWholeAtTheTopLeft) {
     const struct {
         int columns, rows;
         bool utf8, true_colour;
-    } cases[] = {{80, 25, true, false}, {80, 25, true, true}, {80, 25, false, false}, {132, 43, true, false}};
+    } cases[] = {{80, 25, true, false},
+                 {80, 25, true, true},
+                 {80, 25, false, false},
+                 {132, 43, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
         use({c.utf8, c.true_colour});
@@ -141,7 +146,8 @@ TEST_F(TerminalPainterTest, ThePageIsDrawnWholeAtTheTopLeft) {
         const std::string out = paint();
         EXPECT_EQ(mismatches(), "");
         if (!c.utf8) {
-            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](char b) { return uint8_t(b) < 0x80; }));
+            EXPECT_TRUE(
+                std::all_of(out.begin(), out.end(), [](char b) { return uint8_t(b) < 0x80; }));
         }
         // Beyond the page the terminal is cleared to its own colours.
         for (int r = 0; r < c.rows; ++r)
@@ -257,7 +263,8 @@ TEST_F(TerminalPainterTest, TrueColourFollowsThePalette) {
     use({true, true});
     for (int attribute = 0; attribute < 128; ++attribute)
         cells[size_t(attribute)] = text_cell('X', uint8_t(attribute));
-    for (int i = 0; i < 16; ++i) picture.palette[size_t(i)] = 0x010203u * uint32_t(i + 1) + 0x400000;
+    for (int i = 0; i < 16; ++i)
+        picture.palette[size_t(i)] = 0x010203u * uint32_t(i + 1) + 0x400000;
     paint();
     EXPECT_EQ(mismatches(), "");
     EXPECT_EQ(vt.at(0, 0x4C).foreground, kVtRgb | picture.palette[12]);
@@ -370,8 +377,9 @@ TEST_F(TerminalPainterTest, ATooSmallTerminalGetsANoticeThenThePage) {
 }
 
 TEST_F(TerminalPainterTest, TheNoticeTextIsTheCallersAndWraps) {
-    painter = TerminalPainter({}, "Quendrel needs a terminal of at least {min_columns} x {min_rows}; "
-                                  "this one is {columns} x {rows}.");
+    painter = TerminalPainter({},
+                              "Quendrel needs a terminal of at least {min_columns} x {min_rows}; "
+                              "this one is {columns} x {rows}.");
     const struct {
         int columns, rows;
         std::vector<std::u32string> lines;
@@ -429,7 +437,8 @@ TEST_F(TerminalPainterTest, AMessageBoxIsDrawnOverThePageAndRemoved) {
     picture.cursor_visible = true;
     paint();
     const std::string text =
-        "The captain will turn the plane round if you leave now. Do you really want to end the game "
+        "The captain will turn the plane round if you leave now. Do you really want to end the "
+        "game "
         "and leave Quendrel?";
     painter.set_box(TerminalBox{"Quit", text, {"Yes", "No"}, 1});
     paint();
@@ -506,14 +515,17 @@ TEST_F(TerminalPainterTest, PaintAfterPaintTheTerminalShowsThePage) {
     std::mt19937 random(11);
     for (const int rows : {25, 24}) {
         SCOPED_TRACE(rows);
-        for (const TerminalOptions o : {TerminalOptions{true, false}, TerminalOptions{false, true}}) {
+        for (const TerminalOptions o :
+             {TerminalOptions{true, false}, TerminalOptions{false, true}}) {
             use(o);
             vt = VtScreen(80, rows);
             painter.resize(80, rows);
             randomise(random);
             for (int step = 0; step < 300; ++step) {
-                const int changes = int(random() % 4) == 0 ? int(random() % 400) : int(random() % 5);
-                for (int k = 0; k < changes; ++k) cells[random() % cells.size()] = uint16_t(random());
+                const int changes =
+                    int(random() % 4) == 0 ? int(random() % 400) : int(random() % 5);
+                for (int k = 0; k < changes; ++k)
+                    cells[random() % cells.size()] = uint16_t(random());
                 if (random() % 8 == 0) picture.blink_phase = !picture.blink_phase;
                 if (random() % 16 == 0) picture.palette[random() % 16] = random() & 0xFFFFFF;
                 if (random() % 4 == 0) {
@@ -531,8 +543,8 @@ TEST_F(TerminalPainterTest, PaintAfterPaintTheTerminalShowsThePage) {
                 const std::string wrong = mismatches(painter.view_top());
                 ASSERT_EQ(wrong, "") << "step " << step;
                 const int top = painter.view_top();
-                const bool cursor_shown =
-                    picture.cursor_visible && picture.cursor_row >= top && picture.cursor_row < top + rows;
+                const bool cursor_shown = picture.cursor_visible && picture.cursor_row >= top &&
+                                          picture.cursor_row < top + rows;
                 ASSERT_EQ(vt.cursor_visible, cursor_shown) << "step " << step;
                 if (cursor_shown) {
                     ASSERT_EQ(vt.row, picture.cursor_row - painter.view_top());

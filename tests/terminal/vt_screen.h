@@ -33,7 +33,8 @@ public:
     void resize(int new_columns, int new_rows) {
         std::vector<VtCell> resized(size_t(new_columns * new_rows));
         for (int r = 0; r < std::min(rows, new_rows); ++r)
-            for (int c = 0; c < std::min(columns, new_columns); ++c) resized[r * new_columns + c] = at(r, c);
+            for (int c = 0; c < std::min(columns, new_columns); ++c)
+                resized[r * new_columns + c] = at(r, c);
         cells = std::move(resized);
         columns = new_columns;
         rows = new_rows;
@@ -128,7 +129,8 @@ private:
         } else if (final == 'H') {
             const int r = params.size() > 0 && params[0] ? params[0] : 1;
             const int c = params.size() > 1 && params[1] ? params[1] : 1;
-            if (r > rows || c > columns) ADD_FAILURE() << "cursor off the screen: " << text.substr(1);
+            if (r > rows || c > columns)
+                ADD_FAILURE() << "cursor off the screen: " << text.substr(1);
             row = std::min(r, rows) - 1;
             column = std::min(c, columns) - 1;
         } else if (final == 'J' && params.size() == 1 && params[0] == 2) {
@@ -144,7 +146,8 @@ private:
                 } else if (v >= 40 && v <= 47) {
                     background_ = kVtIndexed | uint32_t(v);
                 } else if ((v == 38 || v == 48) && p + 4 < params.size() && params[p + 1] == 2) {
-                    const uint32_t rgb = uint32_t(params[p + 2] << 16 | params[p + 3] << 8 | params[p + 4]);
+                    const uint32_t rgb =
+                        uint32_t(params[p + 2] << 16 | params[p + 3] << 8 | params[p + 4]);
                     (v == 38 ? foreground_ : background_) = kVtRgb | rgb;
                     p += 4;
                 } else {

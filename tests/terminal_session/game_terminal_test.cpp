@@ -41,8 +41,8 @@ protected:
         env.push_back("LANG=C.UTF-8");
         env.push_back("LC_ALL=");
         env.push_back("DISPLAY=");
-        return std::make_unique<PtySession>(rows, columns, std::vector<std::string>{QUENDREL_GAME, "--terminal"},
-                                            env);
+        return std::make_unique<PtySession>(
+            rows, columns, std::vector<std::string>{QUENDREL_GAME, "--terminal"}, env);
     }
 
     // The case clock on some row (the second of the page, wherever a
@@ -64,7 +64,8 @@ protected:
                                        const std::function<bool()>& then) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             t.type(words);
-            if (!t.wait_until([&] { return t.screen().find("> " + words) != std::string::npos; }, 3000))
+            if (!t.wait_until([&] { return t.screen().find("> " + words) != std::string::npos; },
+                              3000))
                 continue;
             t.type("\r");
             if (t.wait_until(then, kWait)) return ::testing::AssertionSuccess();
@@ -76,9 +77,11 @@ protected:
                                          const std::function<bool()>& then) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             t.type(key);
-            if (t.wait_until(then, attempt < 4 ? 2000 : kWait)) return ::testing::AssertionSuccess();
+            if (t.wait_until(then, attempt < 4 ? 2000 : kWait))
+                return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "key " << key << " did not lead on:\n" << t.screen();
+        return ::testing::AssertionFailure() << "key " << key << " did not lead on:\n"
+                                             << t.screen();
     }
 
     ::testing::AssertionResult to_first_prompt(PtySession& t) {
@@ -103,27 +106,29 @@ TEST_F(GameTerminalTest, TheSolvedPathEndsAtTheClosingPromptInYellowOnBlue) {
 
     ASSERT_TRUE(to_first_prompt(*t));
     // The main screen: banner, compass with the one exit, the place, the prompt.
-    EXPECT_EQ(t->row(4), padded(std::string(22, ' ') + "/" + padded(story::kSeriesTitle, 32) + "\\"));
-    EXPECT_EQ(t->row(11), "*---------------------------------*   + E *------------------------------------*");
+    EXPECT_EQ(t->row(4),
+              padded(std::string(22, ' ') + "/" + padded(story::kSeriesTitle, 32) + "\\"));
+    EXPECT_EQ(t->row(11),
+              "*---------------------------------*   + E *------------------------------------*");
     EXPECT_EQ(t->row(14), padded(story::kHintRow));
     EXPECT_EQ(t->row(18), padded("> "));
 
-    ASSERT_TRUE(command(*t, "LOOK", [&] { return t->screen().find("PRESS ANY KEY") != std::string::npos; }));
+    ASSERT_TRUE(command(*t, "LOOK",
+                        [&] { return t->screen().find("PRESS ANY KEY") != std::string::npos; }));
     ASSERT_TRUE(key_until(*t, " ", [&] { return at_prompt_in(*t, story::kSeat1[0]); }));
     ASSERT_TRUE(command(*t, "E", [&] { return at_prompt_in(*t, story::kAisle2); }));
     ASSERT_TRUE(command(*t, "S", [&] { return at_prompt_in(*t, story::kAisle8); }));
     ASSERT_TRUE(command(*t, "S", [&] { return at_prompt_in(*t, story::kPlaneEnd11); }));
     ASSERT_TRUE(command(*t, "W", [&] { return at_prompt_in(*t, story::kRestRoom12[0]); }));
-    ASSERT_TRUE(command(*t, "PRESENT EVIDENCE",
-                        [&] { return t->row(14) == padded(story::kPressAnyKey); }));
+    ASSERT_TRUE(
+        command(*t, "PRESENT EVIDENCE", [&] { return t->row(14) == padded(story::kPressAnyKey); }));
     EXPECT_EQ(t->row(0), padded(story::kWinFirst[0]));
     EXPECT_EQ(t->cell(0, 0).foreground, kYellow);
     EXPECT_EQ(t->cell(0, 0).background, kBlue);
 
     ASSERT_TRUE(key_until(*t, " ", [&] { return t->row(0) == padded(story::kTrain[0]); }));
-    ASSERT_TRUE(key_until(*t, " ", [&] {
-        return t->row(24).compare(0, 25, "Press any key to continue") == 0;
-    }));
+    ASSERT_TRUE(key_until(
+        *t, " ", [&] { return t->row(24).compare(0, 25, "Press any key to continue") == 0; }));
     EXPECT_EQ(t->cell(24, 0).foreground, kYellow);
     EXPECT_EQ(t->cell(24, 0).background, kBlue);
 
@@ -140,7 +145,9 @@ TEST_F(GameTerminalTest, TheSolvedPathEndsAtTheClosingPromptInYellowOnBlue) {
 TEST_F(GameTerminalTest, QuitBreakAndSigtermEndWithStatusZeroAndTheTerminalAsItWas) {
     enum Way { kQuit, kBreak, kSigterm };
     for (Way way : {kQuit, kBreak, kSigterm}) {
-        SCOPED_TRACE(way == kQuit ? "QUIT" : way == kBreak ? "Ctrl+\\ (Break)" : "SIGTERM at the prompt");
+        SCOPED_TRACE(way == kQuit    ? "QUIT"
+                     : way == kBreak ? "Ctrl+\\ (Break)"
+                                     : "SIGTERM at the prompt");
         auto t = start();
         const termios before = t->modes();
         ASSERT_TRUE(to_first_prompt(*t));
@@ -178,13 +185,19 @@ TEST_F(GameTerminalTest, AnEightyByTwentyFourTerminalShowsThePromptAndRowTwentyF
     ASSERT_TRUE(to_first_prompt(*t));
     EXPECT_NE(t->screen().find("> "), std::string::npos);
     // The view follows the cursor down to the closing prompt on the last row.
-    ASSERT_TRUE(command(*t, "E", [&] { return t->screen().find(story::kAisle2) != std::string::npos; }));
-    ASSERT_TRUE(command(*t, "S", [&] { return t->screen().find(story::kAisle8) != std::string::npos; }));
-    ASSERT_TRUE(command(*t, "S", [&] { return t->screen().find(story::kPlaneEnd11) != std::string::npos; }));
-    ASSERT_TRUE(command(*t, "W", [&] { return t->screen().find(story::kRestRoom12[0]) != std::string::npos; }));
-    ASSERT_TRUE(command(*t, "PRESENT EVIDENCE",
-                        [&] { return t->screen().find(story::kPressAnyKey) != std::string::npos; }));
-    ASSERT_TRUE(key_until(*t, " ", [&] { return t->screen().find(story::kTrain[0]) != std::string::npos; }));
+    ASSERT_TRUE(
+        command(*t, "E", [&] { return t->screen().find(story::kAisle2) != std::string::npos; }));
+    ASSERT_TRUE(
+        command(*t, "S", [&] { return t->screen().find(story::kAisle8) != std::string::npos; }));
+    ASSERT_TRUE(command(*t, "S",
+                        [&] { return t->screen().find(story::kPlaneEnd11) != std::string::npos; }));
+    ASSERT_TRUE(command(
+        *t, "W", [&] { return t->screen().find(story::kRestRoom12[0]) != std::string::npos; }));
+    ASSERT_TRUE(command(*t, "PRESENT EVIDENCE", [&] {
+        return t->screen().find(story::kPressAnyKey) != std::string::npos;
+    }));
+    ASSERT_TRUE(key_until(*t, " ",
+                          [&] { return t->screen().find(story::kTrain[0]) != std::string::npos; }));
     ASSERT_TRUE(key_until(*t, " ", [&] {
         return t->screen().find("Press any key to continue") != std::string::npos;
     }));
@@ -217,12 +230,14 @@ protected:
     std::unique_ptr<PtySession> start(const std::string& error) {
         auto t = std::make_unique<PtySession>(
             25, 80, std::vector<std::string>{WINDOW_PROBE, "--terminal"},
-            std::vector<std::string>{"QUENDREL_PROBE_ERROR=" + error, "LANG=C.UTF-8", "LC_ALL=",
-                                     "DISPLAY="});
+            std::vector<std::string>{"QUENDREL_PROBE_ERROR=" + error, "LANG=C.UTF-8",
+                                     "LC_ALL=", "DISPLAY="});
         return t;
     }
     // The probe's demo page is up once its last row is.
-    static bool page_shown(const PtySession& t) { return t.row(24).find(" 25 x 80 ") != std::string::npos; }
+    static bool page_shown(const PtySession& t) {
+        return t.row(24).find(" 25 x 80 ") != std::string::npos;
+    }
 };
 
 TEST_F(BoxTerminalTest, TheErrorDialogGoesAndThePageComesBackWithYesOrEndsTheRunWithNo) {
@@ -238,7 +253,8 @@ TEST_F(BoxTerminalTest, TheErrorDialogGoesAndThePageComesBackWithYesOrEndsTheRun
         t->type(answer);
         if (answer[0] == 'y') {
             EXPECT_TRUE(t->wait_until([&] { return t->screen() == page; }, kWait))
-                << t->screen() << "\nwas\n" << page;
+                << t->screen() << "\nwas\n"
+                << page;
         } else {
             EXPECT_EQ(t->wait_exit(kWait), 0) << t->screen();
             EXPECT_FALSE(t->alternate_screen());

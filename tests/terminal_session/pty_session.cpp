@@ -188,7 +188,8 @@ Cell PtySession::cell(int r, int c) const {
     VTermScreenCell raw{};
     Cell out;
     if (!vterm_screen_get_cell(screen_, VTermPos{r, c}, &raw)) return out;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i]; ++i) append_utf8(out.text, char32_t(raw.chars[i]));
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i]; ++i)
+        append_utf8(out.text, char32_t(raw.chars[i]));
     if (out.text.empty()) out.text = " ";
     out.foreground = rgb_of(screen_, raw.fg);
     out.background = rgb_of(screen_, raw.bg);

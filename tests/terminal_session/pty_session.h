@@ -17,7 +17,7 @@ struct VTermScreen;
 namespace quendrel::pty_test {
 
 struct Cell {
-    std::string text;  // UTF-8; " " for an empty cell
+    std::string text;                         // UTF-8; " " for an empty cell
     uint32_t foreground = 0, background = 0;  // 0xRRGGBB as the terminal resolves them
     bool blink = false;
 };

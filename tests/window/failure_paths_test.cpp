@@ -62,7 +62,8 @@ protected:
         return outcome;
     }
     static void expect_one_line_and_status_one(const Outcome& outcome) {
-        EXPECT_EQ(outcome.status, 1) << "-1: still running, or ended by signal " << outcome.end_signal;
+        EXPECT_EQ(outcome.status, 1)
+            << "-1: still running, or ended by signal " << outcome.end_signal;
         const size_t lines = size_t(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'));
         EXPECT_EQ(lines, 1u) << outcome.errors;
         EXPECT_GT(outcome.errors.size(), 20u) << "the line says what failed";

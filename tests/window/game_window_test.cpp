@@ -67,8 +67,10 @@ Rows read_text(const std::vector<uint32_t>& pixels, uint32_t foreground, uint32_
                         clean = false;
                 }
             auto found = glyphs.find(bits);
-            if (clean && found != glyphs.end()) rows[size_t(row)][size_t(column)] = found->second;
-            else rows[size_t(row)][size_t(column)] = '?';
+            if (clean && found != glyphs.end())
+                rows[size_t(row)][size_t(column)] = found->second;
+            else
+                rows[size_t(row)][size_t(column)] = '?';
         }
     return rows;
 }
@@ -154,8 +156,7 @@ protected:
     // Starts the game and waits for its window; true once it is placed.
     bool start() {
         // A window of the game before may still be on its way out.
-        for (int t = 0; window && display.window_exists(window) && t < 5000; t += 20)
-            sleep_ms(20);
+        for (int t = 0; window && display.window_exists(window) && t < 5000; t += 20) sleep_ms(20);
         dump = dir + "/shown" + std::to_string(++runs);
         newest = 0;
         game = std::make_unique<Process>(QUENDREL_GAME,
@@ -208,8 +209,8 @@ protected:
                     break;
                 }
             } else {
-                mismatch = "window of " + std::to_string(shot.width) + " x " +
-                           std::to_string(shot.height);
+                mismatch =
+                    "window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
             }
             sleep_ms(20);
         }
@@ -272,7 +273,8 @@ protected:
         intro[14] = padded("Press any key to Continue...");
         EXPECT_EQ(text, intro);
 
-        ASSERT_TRUE(key_until("space", [](const Rows& r) { return r == blank_screen(); }, text))
+        ASSERT_TRUE(key_until(
+            "space", [](const Rows& r) { return r == blank_screen(); }, text))
             << last_screen();
         // The second key starts the case clock and the first command prompt.
         ASSERT_TRUE(key_until("space", at_prompt_in(story::kSeat1[0]), text)) << last_screen();
@@ -318,7 +320,7 @@ protected:
     std::unique_ptr<Process> game;
     Window window = 0;
     int runs = 0, newest = 0;
-    Rows last_seen;  // the last screen wait_for_screen read
+    Rows last_seen;        // the last screen wait_for_screen read
     std::string mismatch;  // why the last screenshot matched no frame shown
 };
 

@@ -84,8 +84,8 @@ TEST_F(WindowInputTest, PauseKeyIsBreakWithControlAndReleasesAsItWasPressed) {
     input.raw_key(pause, control, false);
     input.raw_key('a', 0, true);
     // Only Pause and Break: the other raw keys are FreeGLUT's to report.
-    EXPECT_EQ(keys.events, (std::vector<std::string>{"down 100318", "up 100318", "down 100019",
-                                                     "up 100019"}));
+    EXPECT_EQ(keys.events,
+              (std::vector<std::string>{"down 100318", "up 100318", "down 100019", "up 100019"}));
 }
 
 TEST_F(WindowInputTest, ButtonsCountFromOneAndMotionCarriesTheMask) {

@@ -25,9 +25,15 @@ constexpr int kGlutF1 = 1, kGlutShiftL = 112, kGlutCtrlL = 114;
 // The window's three kinds of key report, as its callbacks make them.
 struct GlutReports {
     KeyEvents& keys;
-    void window_key(int c, bool pressed, int modifiers) { window_character_key(keys, c, pressed, modifiers); }
-    void window_special_key(int key, bool pressed, int) { quendrel::window_special_key(keys, key, pressed); }
-    void raw_key(uint32_t keysym, uint32_t state, bool pressed) { window_raw_key(keys, keysym, state, pressed); }
+    void window_key(int c, bool pressed, int modifiers) {
+        window_character_key(keys, c, pressed, modifiers);
+    }
+    void window_special_key(int key, bool pressed, int) {
+        quendrel::window_special_key(keys, key, pressed);
+    }
+    void raw_key(uint32_t keysym, uint32_t state, bool pressed) {
+        window_raw_key(keys, keysym, state, pressed);
+    }
 };
 
 class WindowKeyTest : public KeyTest {
@@ -38,6 +44,7 @@ protected:
 // Which raw events stand for a callback of the library: the window hands
 // queued raw events over up to that one when the callback comes.
 TEST(WindowLibraryKeysTest, TextAndNumberedKeysAreReportedTheOthersAreNot) {
+    // clang-format off
     const std::pair<uint32_t, bool> cases[] = {
         {XK_a, true},          {XK_space, true},        {XK_udiaeresis, true},
         {XK_BackSpace, true},  {XK_Return, true},       {XK_Escape, true},
@@ -48,6 +55,7 @@ TEST(WindowLibraryKeysTest, TextAndNumberedKeysAreReportedTheOthersAreNot) {
         {XK_Caps_Lock, false}, {XK_KP_Begin, false},    {XK_KP_Delete, false},
         {XK_Super_L, false},
     };
+    // clang-format on
     for (const auto& [keysym, reported] : cases)
         EXPECT_EQ(window_library_reports_key(keysym), reported) << std::hex << keysym;
 }
@@ -138,7 +146,7 @@ TEST_F(WindowKeyTest, ReleaseAfterCtrlWasLetGoReachesTheKeyOnce) {
     keys.key_down(kKeyLeftCtrl);
     glut.raw_key(XK_Return, ControlMask, true);
     keys.key_up(kKeyLeftCtrl);
-    glut.raw_key(XK_Return, 0, false);   // raw without Ctrl: the library reports it
+    glut.raw_key(XK_Return, 0, false);  // raw without Ctrl: the library reports it
     glut.window_key(13, false, 0);
     EXPECT_EQ(take_hits(), (Hits{kKeyLeftCtrl, 13, -kKeyLeftCtrl, -13}));
     EXPECT_EQ(keys.key_is_down(13), 0);

@@ -133,8 +133,8 @@ TEST_F(X11WindowTest, DamageToThePictureIsMendedWhileThePageStaysTheSame) {
 }
 
 TEST_F(X11WindowTest, TheProgramsTitleNamesTheWindow) {
-    probe = std::make_unique<Process>(WINDOW_PROBE, std::vector<std::string>{
-                                                        "QUENDREL_PROBE_TITLE=Flight 714"});
+    probe = std::make_unique<Process>(WINDOW_PROBE,
+                                      std::vector<std::string>{"QUENDREL_PROBE_TITLE=Flight 714"});
     EXPECT_NE(display.wait_for_window("Flight 714", 10000, probe->pid()), 0u);
     EXPECT_EQ(display.find_window("Untitled"), 0u);
 }
@@ -173,10 +173,14 @@ TEST_F(X11WindowTest, KeysFromTheRawEventsAndTheCallbacksKeepTheirOrder) {
     ASSERT_TRUE(start({"QUENDREL_KEY_LOG=" + log_path}));
     int w = 0, h = 0;
     ASSERT_FALSE(frame(1, w, h).empty());
-    display.tap_keys({{XK_Tab, true}, {XK_x, false}, {XK_Tab, true}, {XK_y, false},
-                      {XK_z, false}, {XK_Tab, true}});
+    display.tap_keys({{XK_Tab, true},
+                      {XK_x, false},
+                      {XK_Tab, true},
+                      {XK_y, false},
+                      {XK_z, false},
+                      {XK_Tab, true}});
     const std::vector<std::string> expected = {"key 0 15", "key 120", "key 0 15",
-                                               "key 121", "key 122", "key 0 15"};
+                                               "key 121",  "key 122", "key 0 15"};
     std::vector<std::string> keys;
     for (int t = 0; t < 5000 && keys.size() < expected.size(); t += 20) {
         keys.clear();
@@ -240,7 +244,6 @@ TEST_F(X11WindowTest, PauseHoldsTheProgramUntilTheNextKey) {
     EXPECT_GT(yellow, 10);
 }
 
-
 bool num_lock_on(::Display* d) {
     unsigned state = 0;
     XkbGetIndicatorState(d, XkbUseCoreKbd, &state);
@@ -267,9 +270,7 @@ TEST_F(X11WindowTest, KeysTypedWithXdotoolReachPollKeyAndKeyHit) {
         ::Display* d;
         ~LockBack() { set_num_lock(d, false); }
     } lock_back{display.get()};
-    auto xdotool = [](const std::string& args) {
-        return std::system(("xdotool " + args).c_str());
-    };
+    auto xdotool = [](const std::string& args) { return std::system(("xdotool " + args).c_str()); };
     ASSERT_EQ(xdotool("type --delay 40 Look"), 0);
     ASSERT_EQ(xdotool("key --delay 40 BackSpace Return ctrl+c shift+Tab F1 KP_Up"), 0);
     // The frame thread takes the new Num Lock state from the server. With
@@ -287,14 +288,14 @@ TEST_F(X11WindowTest, KeysTypedWithXdotoolReachPollKeyAndKeyHit) {
     ASSERT_TRUE(num_lock_hit());
     display.tap_key(XK_KP_8);
 
-    const std::vector<std::string> keys_expected = {
-        "key 76", "key 111", "key 111", "key 107", "key 8", "key 13",
-        "key 3", "key 0 15", "key 0 59", "key 0 72", "key 56"};
+    const std::vector<std::string> keys_expected = {"key 76",   "key 111",  "key 111", "key 107",
+                                                    "key 8",    "key 13",   "key 3",   "key 0 15",
+                                                    "key 0 59", "key 0 72", "key 56"};
     // Presses and releases of the keys themselves, leaving out the
     // modifier and lock keys' own codes (100000 and up).
-    const std::vector<int> hits_expected = {76,   -76,  111,    -111,   111, -111, 107,   -107,  8,  -8,
-                                            13,   -13,  99,     -99,    9,   -9,   15104, -15104,
-                                            18432, -18432, 56, -56};
+    const std::vector<int> hits_expected = {76,    -76,    111,   -111,   111, -111, 107, -107,
+                                            8,     -8,     13,    -13,    99,  -99,  9,   -9,
+                                            15104, -15104, 18432, -18432, 56,  -56};
     std::vector<std::string> keys;
     std::vector<int> hits;
     std::string log;

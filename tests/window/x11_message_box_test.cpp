@@ -47,11 +47,13 @@ struct BoxState {
 // One box on a thread of its own, as the program thread would show it.
 class BoxRun {
 public:
-    BoxRun(std::string text, std::string caption, uint32_t style) : state_(std::make_shared<BoxState>()) {
-        thread_ = std::thread([state = state_, text = std::move(text), caption = std::move(caption), style] {
-            state->result = x11_message_box(text, caption, style);
-            state->done = true;
-        });
+    BoxRun(std::string text, std::string caption, uint32_t style)
+        : state_(std::make_shared<BoxState>()) {
+        thread_ = std::thread(
+            [state = state_, text = std::move(text), caption = std::move(caption), style] {
+                state->result = x11_message_box(text, caption, style);
+                state->done = true;
+            });
     }
     ~BoxRun() {
         // A box left open by a failed test keeps its thread; leave it behind.
@@ -66,7 +68,8 @@ public:
     // The answer, or nothing if the box is still open after the wait.
     std::optional<int> answer(std::chrono::milliseconds wait = 5s) {
         const auto until = std::chrono::steady_clock::now() + wait;
-        while (!state_->done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        while (!state_->done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
         if (!state_->done) return std::nullopt;
         return state_->result.load();
     }
@@ -83,8 +86,8 @@ std::string window_name(Display* display, Window window) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
         data) {
         name.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -123,8 +126,8 @@ std::vector<Atom> atom_list(Display* display, Window window, const char* propert
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<Atom> atoms;
-    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
         data) {
         const long* values = reinterpret_cast<const long*>(data);
         for (unsigned long i = 0; i < count; ++i) atoms.push_back(static_cast<Atom>(values[i]));
@@ -173,7 +176,8 @@ protected:
         while (std::chrono::steady_clock::now() < until) {
             if (Window window = find_named(display_, root_, title)) {
                 XWindowAttributes attributes;
-                if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable)
+                if (XGetWindowAttributes(display_, window, &attributes) &&
+                    attributes.map_state == IsViewable)
                     return window;
             }
             std::this_thread::sleep_for(10ms);
@@ -204,7 +208,8 @@ protected:
     }
 
     void key(KeySym keysym, bool down) {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, CurrentTime);
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False,
+                          CurrentTime);
         XSync(display_, False);
     }
     void tap(KeySym keysym) {
@@ -217,7 +222,8 @@ protected:
         ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
         int x = 0, y = 0;
         Window child = 0;
-        XTranslateCoordinates(display_, window, root_, attributes.width / 2, attributes.height / 2, &x, &y, &child);
+        XTranslateCoordinates(display_, window, root_, attributes.width / 2, attributes.height / 2,
+                              &x, &y, &child);
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
         XSync(display_, False);
     }
@@ -232,7 +238,8 @@ protected:
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display_, window, False, NoEventMask, &event);
         XSync(display_, False);
@@ -267,7 +274,10 @@ TEST_F(X11MessageBox, KeysAnswerTheBox) {
         {"Enter takes the default Yes", kBoxYesNo, {XK_Return}, kBoxResultYes},
         {"keypad Enter", kBoxYesNo, {XK_KP_Enter}, kBoxResultYes},
         {"Esc answers No", kBoxYesNo, {XK_Escape}, kBoxResultNo},
-        {"other keys are ignored", kBoxYesNo | kBoxSystemModal, {XK_a, XK_space, XK_n}, kBoxResultNo},
+        {"other keys are ignored",
+         kBoxYesNo | kBoxSystemModal,
+         {XK_a, XK_space, XK_n},
+         kBoxResultNo},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,11 +383,13 @@ TEST_F(X11MessageBox, AnnouncesItselfToTheWindowManager) {
         XFree(wm_name);
 
         EXPECT_TRUE(contains(atom_list(display_, window, "_NET_WM_WINDOW_TYPE"), dialog));
-        EXPECT_EQ(contains(atom_list(display_, window, "_NET_WM_STATE"), above), (style & kBoxSystemModal) != 0);
+        EXPECT_EQ(contains(atom_list(display_, window, "_NET_WM_STATE"), above),
+                  (style & kBoxSystemModal) != 0);
         Atom* protocols = nullptr;
         int count = 0;
         ASSERT_TRUE(XGetWMProtocols(display_, window, &protocols, &count));
-        EXPECT_TRUE(std::vector<Atom>(protocols, protocols + count) == std::vector<Atom>{delete_window});
+        EXPECT_TRUE(std::vector<Atom>(protocols, protocols + count) ==
+                    std::vector<Atom>{delete_window});
         XFree(protocols);
 
         send_close_request(window);
@@ -424,8 +436,8 @@ TEST_F(X11MessageBox, SizedToItsTextAndCentred) {
 
 // Counts black pixels in a window's current contents.
 int dark_pixels(Display* display, Window window, int x, int y, int width, int height) {
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return -1;
     const unsigned long black = BlackPixel(display, DefaultScreen(display));
     int dark = 0;
@@ -464,7 +476,8 @@ TEST_F(X11MessageBox, DrawsTextAndHighlightsTheDefaultAgainAfterExposure) {
 
     // Cover the box with a white window of ours and uncover it: the
     // exposed box must draw itself again.
-    Window cover = XCreateSimpleWindow(display_, root_, box_size.x, box_size.y, static_cast<unsigned>(box_size.width),
+    Window cover = XCreateSimpleWindow(display_, root_, box_size.x, box_size.y,
+                                       static_cast<unsigned>(box_size.width),
                                        static_cast<unsigned>(box_size.height), 0, 0,
                                        WhitePixel(display_, DefaultScreen(display_)));
     XSetWindowAttributes no_redirect{};
@@ -523,7 +536,8 @@ TEST(MessageBoxFallback, WithoutADisplayTheBoxGoesToStderr) {
         EXPECT_EQ(x11_message_box("text", "caption", c.style), -1);
 
         ::testing::internal::CaptureStderr();
-        const int result = message_box_or_stderr("Out of memory\nsecond line", "Critical Error #", c.style);
+        const int result =
+            message_box_or_stderr("Out of memory\nsecond line", "Critical Error #", c.style);
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(printed.find("Critical Error #\nOut of memory\nsecond line\n"), 0u) << printed;

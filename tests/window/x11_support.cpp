@@ -38,8 +38,8 @@ long pid_of(::Display* d, Window w) {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     long pid = 0;
-    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
         data && format == 32 && items == 1)
         pid = *reinterpret_cast<long*>(data);
     if (data) XFree(data);
@@ -277,8 +277,8 @@ PrivateServer::PrivateServer(const std::vector<std::string>& arguments) {
     // descriptor once it accepts connections.
     int fds[2];
     if (pipe(fds) != 0) return;
-    std::vector<std::string> args{"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                  "-screen", "0", "1280x1024x24"};
+    std::vector<std::string> args{
+        "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"};
     args.insert(args.end(), arguments.begin(), arguments.end());
     server_ = std::make_unique<Process>("Xvfb", std::vector<std::string>{}, args, "/dev/null");
     close(fds[1]);
