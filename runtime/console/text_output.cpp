@@ -27,6 +27,30 @@ constexpr uint8_t soft_key_glyph(uint8_t c) {
     }
 }
 
+// Pixel modes: the largest foreground and background, whether each is
+// stored, or else which palette entry the background argument sets.
+struct ColorLimits {
+    uint32_t fg_max, bg_max;
+    bool store_fg, store_bg;
+};
+
+ColorLimits color_limits(uint16_t mode) {
+    constexpr uint32_t kAny = 0xFFFFFFFFu;
+    switch (mode) {
+        case 1: return {15, kAny, false, false};
+        case 2: return {1, 15, true, false};
+        case 7:
+        case 8: return {15, 15, true, false};
+        case 9: return {15, 63, true, false};
+        case 10: return {3, 8, true, false};
+        case 11: return {1, 1, true, true};
+        case 12: return {15, 15, true, true};
+        case 13:
+        case 256: return {255, 255, true, true};
+        default: return {kAny, kAny, true, true};  // 32-bit images take any value
+    }
+}
+
 }  // namespace
 
 TextOutput::TextOutput(RuntimeErrors& errors, Screen& screen, Platform& platform,
@@ -254,53 +278,9 @@ void TextOutput::set_color(uint32_t foreground, uint32_t background, uint32_t th
         return;
     }
 
-    // Pixel modes: the largest foreground and background, whether each is
-    // stored, or which palette entry the background argument sets instead.
-    uint32_t fg_max = 0, bg_max = 0;
-    bool store_fg = true, store_bg = true;
-    switch (d.mode) {
-        case 1:
-            fg_max = 15;
-            bg_max = 0xFFFFFFFFu;
-            store_fg = store_bg = false;
-            break;
-        case 2:
-            fg_max = 1;
-            bg_max = 15;
-            store_bg = false;
-            break;
-        case 7:
-        case 8:
-            fg_max = 15;
-            bg_max = 15;
-            store_bg = false;
-            break;
-        case 9:
-            fg_max = 15;
-            bg_max = 63;
-            store_bg = false;
-            break;
-        case 10:
-            fg_max = 3;
-            bg_max = 8;
-            store_bg = false;
-            break;
-        case 11:
-            fg_max = 1;
-            bg_max = 1;
-            break;
-        case 12:
-            fg_max = 15;
-            bg_max = 15;
-            break;
-        case 13:
-        case 256:
-            fg_max = 255;
-            bg_max = 255;
-            break;
-        default: fg_max = bg_max = 0xFFFFFFFFu; break;  // 32-bit images take any value
-    }
-    if ((fg_given && foreground > fg_max) || (bg_given && background > bg_max) || third_given) {
+    const ColorLimits limits = color_limits(d.mode);
+    if ((fg_given && foreground > limits.fg_max) || (bg_given && background > limits.bg_max) ||
+        third_given) {
         errors_.raise_error(ErrorCode::IllegalFunctionCall);
         return;
     }
@@ -313,9 +293,9 @@ void TextOutput::set_color(uint32_t foreground, uint32_t background, uint32_t th
         }
         return;
     }
-    if (fg_given && store_fg) d.foreground = int32_t(foreground);
+    if (fg_given && limits.store_fg) d.foreground = int32_t(foreground);
     if (!bg_given) return;
-    if (store_bg) {
+    if (limits.store_bg) {
         d.background = background;
     } else if (pal) {
         if (d.mode == 9)
