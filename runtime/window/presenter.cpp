@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace quendrel {
@@ -570,13 +571,14 @@ void Presenter::run_commands(int layer_position, bool first_layer) {
             if (c->kind == kCommandFreeImage)
                 free_hardware_img(c->image);
             else if (c->destination > 0)
-                execute(*c, false, true);
+                execute(draw_command_of(*c), false, true);
             c->executed.store(1, std::memory_order_release);
             commands_.last_executed.store(last = h);
         }
     }
     const bool last_layer = layer_position == std::max(order_.hardware_layer_position.load(),
                                                        order_.hardware_layer1_position.load());
+    bool any = false;
     for (; h; h = next_of(h)) {
         HardwareCommand* c = commands_.get(h);
         if (!c) {
@@ -584,17 +586,40 @@ void Presenter::run_commands(int layer_position, bool first_layer) {
             return;
         }
         if (c->serial != latest) break;
-        commands_drawn_ = true;
-        if (c->kind != kCommandFreeImage)
-            execute(*c, c->destination == layer_destination, first_layer && c->destination > 0);
+        commands_drawn_ = any = true;
+        if (c->kind != kCommandFreeImage) {
+            const DrawCommand d = draw_command_of(*c);
+            execute(d, d.destination == layer_destination, first_layer && d.destination > 0);
+            if (first_layer && d.destination <= 0) keep_shown_command(d, latest);
+        }
         if (last_layer) {
             c->executed.store(1, std::memory_order_release);
             commands_.last_executed.store(h);
         }
     }
+    // Nothing new for the picture shown: a redraw for damage draws what it
+    // was drawn with.
+    if (!any && shown_commands_serial_ == latest)
+        for (const DrawCommand& d : shown_commands_)
+            if (d.destination == layer_destination) execute(d, true, false);
 }
 
-void Presenter::execute(const HardwareCommand& c, bool to_window, bool to_images) {
+Presenter::DrawCommand Presenter::draw_command_of(const HardwareCommand& c) {
+    DrawCommand d{c.kind, c.image, c.destination, {}, {}, c.blend != 0, c.smooth != 0};
+    std::copy(std::begin(c.source), std::end(c.source), d.source);
+    std::copy(std::begin(c.target), std::end(c.target), d.target);
+    return d;
+}
+
+void Presenter::keep_shown_command(const DrawCommand& d, int64_t serial) {
+    if (serial != shown_commands_serial_) {
+        shown_commands_.clear();
+        shown_commands_serial_ = serial;
+    }
+    shown_commands_.push_back(d);
+}
+
+void Presenter::execute(const DrawCommand& c, bool to_window, bool to_images) {
     if (!to_window && !to_images) return;
     HardwareImage* image = hardware_image(c.image);
     const int32_t destination = to_window ? 0 : c.destination;

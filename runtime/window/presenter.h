@@ -129,8 +129,18 @@ private:
                          size_t texcoord_count);
     bool ensure_render_target(HardwareImage& image);
     void draw_letterbox();
+    // What a drawing command asks, apart from its place in the list.
+    struct DrawCommand {
+        int32_t kind;
+        int64_t image;
+        int32_t destination;
+        float source[6], target[9];
+        bool blend, smooth;
+    };
     void run_commands(int layer_position, bool first_layer);
-    void execute(const HardwareCommand& c, bool to_window, bool to_images);
+    void execute(const DrawCommand& c, bool to_window, bool to_images);
+    static DrawCommand draw_command_of(const HardwareCommand& c);
+    void keep_shown_command(const DrawCommand& d, int64_t serial);
     void dump_shown_frame(const SoftwareFrame& frame);
     // Rows [top, bottom) of the frame into the software screen's texture.
     bool update_in_place(int64_t handle, const SoftwareFrame& frame, int32_t top, int32_t bottom);
@@ -151,6 +161,10 @@ private:
     int32_t shown_frame_width_ = 0, shown_frame_height_ = 0;
     int64_t presented_frame_serial_ = 0;
     bool commands_drawn_ = false;  // the last redraw ran hardware-image commands
+    // The window-layer commands of the picture shown, and their serial: a
+    // redraw for damage draws them again, since the list has moved past them.
+    std::vector<DrawCommand> shown_commands_;
+    int64_t shown_commands_serial_ = 0;
     int64_t software_frame_image_ = 0;
     // The frame whose pixels the software screen's texture holds, and the
     // one the back buffer shows whole, drawn with back_presentation_.

@@ -374,6 +374,11 @@ TEST_F(X11PresenterTest, QueuedImageCommandsDrawInTheirLayer) {
     EXPECT_EQ(host.drawn.pixels[size_t(11) * 640 + 11], 0xFF0000u);
     EXPECT_EQ(host.drawn.pixels[size_t(14) * 640 + 14], 0u);
     EXPECT_EQ(commands.get(commands.first())->executed.load(), 1);
+    // Damage redraws the picture with the command, though it was executed.
+    presenter.picture_damaged();
+    present();
+    EXPECT_EQ(host.drawn.pixels[size_t(11) * 640 + 11], 0xFF0000u);
+    EXPECT_EQ(host.drawn.pixels[size_t(14) * 640 + 14], 0u);
     // Once its frame is gone the command is not drawn again.
     EXPECT_FALSE(build());
     present();
