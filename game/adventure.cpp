@@ -17,7 +17,7 @@ std::string padded(const std::string& text, size_t width) {
 
 }  // namespace
 
-Adventure::Adventure(Runtime& rt)
+Adventure::Adventure(ProgramRuntime& rt)
     : rt_(rt),
       s_(rt),
       location_(program_variable<float>(rt.arena)),

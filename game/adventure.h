@@ -10,13 +10,13 @@
 #include <string>
 
 #include "game/statements.h"
-#include "runtime/runtime.h"
+#include "runtime/program_runtime.h"
 
 namespace quendrel {
 
 class Adventure {
 public:
-    explicit Adventure(Runtime& rt);
+    explicit Adventure(ProgramRuntime& rt);
     // Lines 1 to 81; never returns (the run ends through program_end).
     [[noreturn]] void main_program();
 
@@ -76,7 +76,7 @@ private:
     // The solved case.
     [[noreturn]] void win_ending();
 
-    Runtime& rt_;
+    ProgramRuntime& rt_;
     Statements s_;
 
     // Program variables, carved from the static arena as translated code does.

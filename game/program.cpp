@@ -2,13 +2,14 @@
 #include "game/program.h"
 
 #include "game/adventure.h"
-#include "runtime/runtime.h"
+#include "runtime/program_runtime.h"
 
 namespace quendrel {
 
 void game_main(Runtime& rt) {
-    // Lives for the rest of the run: the program never returns.
-    Adventure* adventure = new Adventure(rt);
+    // Both live for the rest of the run: the program never returns.
+    auto* program = new ProgramRuntime(rt);
+    Adventure* adventure = new Adventure(*program);
     adventure->main_program();
 }
 

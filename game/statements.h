@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/runtime.h"
+#include "runtime/program_runtime.h"
 
 namespace quendrel {
 
 class Statements {
 public:
-    explicit Statements(Runtime& rt) : rt_(rt), mark_(rt.strings.temp_count()) {}
+    explicit Statements(ProgramRuntime& rt) : rt_(rt), mark_(rt.strings.temp_count()) {}
 
     uint32_t mark() const { return mark_; }
 
@@ -72,7 +72,7 @@ private:
         if (rt_.run.pending_event.load()) rt_.errors.statement_checkpoint(line, 0, nullptr);
     }
 
-    Runtime& rt_;
+    ProgramRuntime& rt_;
     uint32_t mark_;
 };
 

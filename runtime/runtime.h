@@ -1,5 +1,6 @@
 // The Runtime owns one of each subsystem, builds them in start-up order and
-// hands each its collaborators. A translated program holds a Runtime&.
+// hands each its collaborators. A translated program is started with the
+// Runtime and works through its ProgramRuntime view.
 #pragma once
 
 #include <cstdint>
