@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,10 +22,11 @@ namespace quendrel {
 
 namespace {
 
-// Signals and message-box requests wake the main thread through this pipe:
-// one byte each, the signal number or kBoxByte.
+// Signals, message-box requests and the bell wake the main thread through
+// this pipe: one byte each, the signal number, kBoxByte or kBellByte.
 int wake_pipe[2] = {-1, -1};
 constexpr unsigned char kBoxByte = 0;
+constexpr unsigned char kBellByte = 255;
 constexpr int kHandledSignals[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT};
 
 void wake(unsigned char byte) {
@@ -105,6 +107,9 @@ bool TerminalFrontEnd::open() {
     if (!usable() || tcgetattr(STDIN_FILENO, &saved_modes_) != 0) return false;
     if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     for (int signal : kHandledSignals) handle_signal(signal, on_signal);
+    // Hung before the first paint: a frame made after it rings.
+    parts_.frames.ready_bell.hang(this);
+    parts_.window.bell.hang(this);
     enter_raw_mode();
     resize();
     serving_.store(true);
@@ -167,25 +172,30 @@ void TerminalFrontEnd::write_out(const std::string& bytes) {
 // ------------------------------------------------------------------ the main loop
 
 void TerminalFrontEnd::serve() {
-    auto next_tick = std::chrono::steady_clock::now();
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        // Rounded up: a wait cut to 0 ms would spin until the tick.
-        int wait_ms = int(std::chrono::ceil<std::chrono::milliseconds>(next_tick - now).count());
-        if (wait_ms < 0) wait_ms = 0;
+        // Asleep until a key, a signal, a box or the bell; awake sooner only
+        // for a held escape sequence or the look after a torn read.
+        int wait_ms = -1;
+        if (look_again_) {
+            const auto left = look_again_at_ - std::chrono::steady_clock::now();
+            // Rounded up: a wait cut to 0 ms would spin until the time.
+            wait_ms = std::max(0, int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
         const int key_wait = decoder_.timeout_ms(parts_.platform.clock_ms());
-        if (key_wait >= 0 && key_wait < wait_ms) wait_ms = key_wait;
+        if (key_wait >= 0 && (wait_ms < 0 || key_wait < wait_ms)) wait_ms = key_wait;
 
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, wait_ms);
         if (ready > 0 && (fds[1].revents & POLLIN)) take_signals();
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_keys();
         if (decoder_.pending()) decoder_.expire(parts_.platform.clock_ms());
-        if (std::chrono::steady_clock::now() >= next_tick) {
-            tick();
-            next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickMs);
-        }
+        if (look_again_ && std::chrono::steady_clock::now() >= look_again_at_) tick();
     }
+}
+
+void TerminalFrontEnd::ring() {
+    // One byte however often it rings before the main thread looks.
+    if (!bell_pending_.exchange(true)) wake(kBellByte);
 }
 
 void TerminalFrontEnd::read_keys() {
@@ -208,6 +218,10 @@ void TerminalFrontEnd::take_signals() {
         for (ssize_t i = 0; i < n; ++i) {
             switch (bytes[i]) {
                 case kBoxByte: show_pending_box(); break;
+                case kBellByte:
+                    bell_pending_.store(false);
+                    tick();
+                    break;
                 case SIGWINCH:
                     resize();
                     paint(true);
@@ -277,6 +291,7 @@ void TerminalFrontEnd::tick() {
     const int64_t serial = parts_.frames.latest_frame_serial.load();
     if (serial == painted_serial_ && !look_again_) return;
     look_again_ = serial != painted_serial_;
+    look_again_at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLookAgainMs);
     painted_serial_ = serial;
     paint(false);
 }

@@ -12,6 +12,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,10 +26,12 @@
 
 namespace quendrel {
 
-class TerminalFrontEnd : public FrontEnd {
+// Rung by the frame builder for each new frame and by the window state
+// for a title: the main thread sleeps until then.
+class TerminalFrontEnd : public FrontEnd, private FrontEndBell {
 public:
-    // How often the main thread looks for a new picture of the page.
-    static constexpr int kTickMs = 16;
+    // After a picture that may have been read mid-write, the next look.
+    static constexpr int kLookAgainMs = 16;
 
     TerminalFrontEnd(const FrontEndParts& parts, TerminalOptions options);
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
@@ -62,6 +65,7 @@ private:
     void key(int32_t code, bool pressed);
     void box_key(int32_t code);
     void show_pending_box();
+    void ring() override;
     void tick();
     void paint(bool whole);
     TerminalPicture picture();
@@ -81,6 +85,8 @@ private:
 
     int64_t painted_serial_ = -1;
     bool look_again_ = false;
+    std::chrono::steady_clock::time_point look_again_at_;
+    std::atomic<bool> bell_pending_{false};
     std::vector<uint16_t> cells_;
 
     std::mutex box_mutex_;
