@@ -514,24 +514,18 @@ void Presenter::set_blend(bool on) {
     blend_ = on;
 }
 
-void Presenter::set_depth_test(bool on) {
-    if (depth_test_ == int(on)) return;
-    flush_quads();
-    if (on)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    depth_test_ = on;
-}
+void Presenter::set_depth_test(bool on) { set_capability(depth_test_, GL_DEPTH_TEST, on); }
 
-void Presenter::set_culling(bool on) {
-    if (culling_ == int(on)) return;
+void Presenter::set_culling(bool on) { set_capability(culling_, GL_CULL_FACE, on); }
+
+void Presenter::set_capability(int& cached, unsigned capability, bool on) {
+    if (cached == int(on)) return;
     flush_quads();
     if (on)
-        glEnable(GL_CULL_FACE);
+        glEnable(capability);
     else
-        glDisable(GL_CULL_FACE);
-    culling_ = on;
+        glDisable(capability);
+    cached = on;
 }
 
 // ---- hardware-image commands -----------------------------------------------

@@ -125,6 +125,8 @@ private:
     void set_blend(bool on);
     void set_depth_test(bool on);
     void set_culling(bool on);
+    // glEnable or glDisable of `capability` unless `cached` says it is so.
+    void set_capability(int& cached, unsigned capability, bool on);
     void queue_triangles(const float* positions, size_t position_count, const float* texcoords,
                          size_t texcoord_count);
     bool ensure_render_target(HardwareImage& image);
