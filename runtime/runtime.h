@@ -164,8 +164,16 @@ private:
     StringDescriptor* variable_from(const std::string& text);
 };
 
+// What a program prints for the runtime's --help and --version; a missing
+// text prints nothing.
+struct ProgramAbout {
+    const char* help = nullptr;
+    const char* version = nullptr;
+};
+
 // The process entry point of a translated program; never returns while the
-// run goes on (the frame thread ends the process).
-int runtime_main(int argc, char** argv, ProgramMain program);
+// run goes on (the frame thread ends the process). With --help or --version
+// it prints `about`'s text and returns 0 before any screen is touched.
+int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout& about = {});
 
 }  // namespace quendrel

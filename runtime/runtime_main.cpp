@@ -14,20 +14,35 @@ namespace quendrel {
 
 namespace {
 
-// Removes every `option` from the command line, so that the program sees
-// only its own arguments. True when there was one.
-bool take_option(int& argc, char** argv, const char* option) {
-    bool found = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], option) == 0)
-            found = true;
-        else
-            argv[kept++] = argv[i];
+struct RuntimeOptions {
+    bool terminal = false, help = false, version = false;
+};
+
+// The runtime's options lead the command line; the first argument that is
+// not one of them, or "--", ends them. Everything after is the program's own
+// (without the "--") and is left out of `argv` only up to that point, so a
+// program's argument never reads as a runtime option.
+RuntimeOptions take_runtime_options(int& argc, char** argv) {
+    RuntimeOptions options;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const char* a = argv[first];
+        if (std::strcmp(a, "--terminal") == 0) {
+            options.terminal = true;
+        } else if (std::strcmp(a, "--help") == 0) {
+            options.help = true;
+        } else if (std::strcmp(a, "--version") == 0) {
+            options.version = true;
+        } else {
+            if (std::strcmp(a, "--") == 0) ++first;
+            break;
+        }
     }
+    int kept = 1;
+    for (int i = first; i < argc; ++i) argv[kept++] = argv[i];
     argc = kept;
     argv[argc] = nullptr;
-    return found;
+    return options;
 }
 
 enum class FrontEndKind { Window, Terminal, None };
@@ -51,8 +66,15 @@ FrontEndKind choose_front_end(bool terminal_asked) {
 
 }  // namespace
 
-int runtime_main(int argc, char** argv, ProgramMain program) {
-    const FrontEndKind kind = choose_front_end(take_option(argc, argv, "--terminal"));
+int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout& about) {
+    const RuntimeOptions options = take_runtime_options(argc, argv);
+    // Before anything opens a display or sets the terminal's modes.
+    if (options.help || options.version) {
+        const char* text = options.help ? about.help : about.version;
+        std::fputs(text ? text : "", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const FrontEndKind kind = choose_front_end(options.terminal);
     if (kind == FrontEndKind::None) return 1;  // the status for a display that is not available
 
     // Never destroyed: the threads use them until the process exit, and an
@@ -76,7 +98,11 @@ int runtime_main(int argc, char** argv, ProgramMain program) {
     });
     runtime.start_threads(program);
     // The front-end keeps the main thread; the frame thread ends the process.
-    runtime.front_end->run(argc, argv);
+    // It sees the program's name only: FreeGLUT would take arguments such as
+    // -display or -iconic as its own, and they are the program's.
+    char* name_only[] = {argv[0], nullptr};
+    int name_count = 1;
+    runtime.front_end->run(name_count, name_only);
     return 1;  // not reached
 }
 

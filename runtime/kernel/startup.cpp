@@ -24,15 +24,24 @@ std::string join_command_line(int argc, const char* const* argv) {
 }
 
 void take_time_base(Platform& platform, RunState& run) {
-    int64_t first = 0, now = 0;
-    bool have_time = platform.calendar_time(first);
-    now = first;
-    if (have_time) {
-        while (platform.calendar_time(now) && now == first) platform.sleep_ms(1);
+    // The calendar read between two clock reads: when the clock moved in
+    // between (a preemption), the pair is read again, so the milliseconds
+    // past the second belong to the clock reading they are taken from.
+    int64_t seconds = 0;
+    uint32_t past = 0, clock = 0;
+    bool have_time = false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const uint32_t before = platform.clock_ms();
+        have_time = platform.calendar_time(seconds, past);
+        clock = platform.clock_ms();
+        if (!have_time || clock == before) break;
     }
-    run.clock_base_ms = int32_t(platform.clock_ms());
+    if (!have_time || past > 999) past = 0;
+    // Unsigned: a base before the clock's zero wraps, as every reader
+    // subtracts it in unsigned 32-bit arithmetic.
+    run.clock_base_ms = int32_t(clock - past);
     LocalTime local;
-    if (have_time && platform.local_time(now, local))
+    if (have_time && platform.local_time(seconds, local))
         run.midnight_base_ms = (local.hour * 3600 + local.minute * 60 + local.second) * 1000;
     else
         run.midnight_base_ms = 0;

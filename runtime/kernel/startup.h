@@ -17,8 +17,10 @@ std::string program_directory_of(const std::string& executable);
 // Arguments 1 .. argc-1 joined by single spaces.
 std::string join_command_line(int argc, const char* const* argv);
 
-// Waits for the calendar second to change so the base lies on a whole
-// second, then records the processor clock and milliseconds since midnight.
+// Reads the calendar time with its milliseconds together with the processor
+// clock and puts the base at the start of that calendar second: the clock
+// reading less the milliseconds past the second, and the second's
+// milliseconds since midnight. No wait for the next second.
 void take_time_base(Platform& platform, RunState& run);
 
 // Milliseconds since local midnight now, from the time base.

@@ -28,10 +28,11 @@ void HostPlatform::sleep_ms(uint32_t ms) {
 
 void HostPlatform::yield() { sched_yield(); }
 
-bool HostPlatform::calendar_time(int64_t& seconds) {
-    time_t t = time(nullptr);
-    if (t == time_t(-1)) return false;
-    seconds = int64_t(t);
+bool HostPlatform::calendar_time(int64_t& seconds, uint32_t& milliseconds) {
+    timespec ts{};
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return false;
+    seconds = int64_t(ts.tv_sec);
+    milliseconds = uint32_t(ts.tv_nsec / 1000000);
     return true;
 }
 

@@ -18,7 +18,7 @@ public:
     uint32_t clock_ms() override;
     void sleep_ms(uint32_t ms) override;
     void yield() override;
-    bool calendar_time(int64_t& seconds) override;
+    bool calendar_time(int64_t& seconds, uint32_t& milliseconds) override;
     bool local_time(int64_t seconds, LocalTime& out) override;
     std::string executable_path() override;
     bool current_directory(std::string& out) override;

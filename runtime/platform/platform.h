@@ -68,8 +68,9 @@ public:
     // Up to ms milliseconds, or until a ring after `seen`; may return early.
     virtual void wait_doorbell(uint32_t seen, uint32_t ms) { doorbell_.wait(seen, ms); }
 
-    // Calendar time in whole seconds; false when the host cannot tell.
-    virtual bool calendar_time(int64_t& seconds) = 0;
+    // Calendar time: whole seconds and the milliseconds past that second;
+    // false when the host cannot tell.
+    virtual bool calendar_time(int64_t& seconds, uint32_t& milliseconds) = 0;
     virtual bool local_time(int64_t seconds, LocalTime& out) = 0;
 
     virtual std::string executable_path() = 0;

@@ -23,14 +23,13 @@ void TestPlatform::wait_doorbell(uint32_t seen, uint32_t ms) {
 
 void TestPlatform::yield() { std::this_thread::yield(); }
 
-bool TestPlatform::calendar_time(int64_t& seconds) {
+bool TestPlatform::calendar_time(int64_t& seconds, uint32_t& milliseconds) {
     if (calendar_fails) return false;
     std::lock_guard lock(mutex_);
-    if (calendar_ticks_after > 0 && ++calendar_reads_ > calendar_ticks_after) {
-        calendar_reads_ = 0;
-        ++calendar_seconds;
-    }
     seconds = calendar_seconds;
+    milliseconds = calendar_milliseconds;
+    clock_ += clock_moves_on_next_calendar_read;
+    clock_moves_on_next_calendar_read = 0;
     return true;
 }
 

@@ -29,7 +29,7 @@ public:
     // sleeps advance it, the real wait is short), but no wait at all once
     // the doorbell has rung. Not a sleep: RecordingPlatforms see none.
     void wait_doorbell(uint32_t seen, uint32_t ms) override;
-    bool calendar_time(int64_t& seconds) override;
+    bool calendar_time(int64_t& seconds, uint32_t& milliseconds) override;
     bool local_time(int64_t seconds, LocalTime& out) override;
     std::string executable_path() override { return executable; }
     bool current_directory(std::string& out) override;
@@ -51,8 +51,11 @@ public:
 
     std::atomic<bool> sleeps_advance_clock{false};
     uint32_t real_sleep_cap_ms = 1;
-    int64_t calendar_seconds = 1700000000;  // what calendar_time reports
-    int calendar_ticks_after = 2;           // reads before it moves on by 1 (0: never)
+    // What calendar_time reports; the next read moves the clock on by
+    // clock_moves_on_next_calendar_read, as if the thread was preempted there.
+    int64_t calendar_seconds = 1700000000;
+    uint32_t calendar_milliseconds = 0;
+    uint32_t clock_moves_on_next_calendar_read = 0;
     bool calendar_fails = false;
     LocalTime local{2026, 12, 11, 10, 30, 15};
     bool local_fails = false;
@@ -67,7 +70,6 @@ private:
     std::mutex mutex_;
     std::deque<int> answers_;
     std::vector<RecordedBox> boxes_;
-    int calendar_reads_ = 0;
 };
 
 }  // namespace quendrel
