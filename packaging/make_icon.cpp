@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int scale = size / kGlyphHeight;
-    const auto& palette = quendrel::default_palette_256;
+    const auto& palette = quendrel::stored::default_palette_256;
     const auto& glyphs = quendrel::stored::glyphs_8x16;
 
     // Rows of filter byte 0 and RGBA pixels.
