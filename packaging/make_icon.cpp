@@ -90,9 +90,8 @@ int main(int argc, char** argv) {
         for (int x = 0; x < size; ++x) {
             const int column = x / scale;
             const Letter& letter = kLetters[column / kGlyphWidth];
-            const bool lit =
-                glyphs[size_t(letter.code) * kGlyphWidth * kGlyphHeight + size_t(row) * kGlyphWidth +
-                       size_t(column % kGlyphWidth)] != 0;
+            const bool lit = glyphs[size_t(letter.code) * kGlyphWidth * kGlyphHeight +
+                                    size_t(row) * kGlyphWidth + size_t(column % kGlyphWidth)] != 0;
             const uint32_t rgb = palette[size_t(lit ? letter.colour : kBackground)];
             raw.push_back(uint8_t(rgb >> 16));
             raw.push_back(uint8_t(rgb >> 8));
