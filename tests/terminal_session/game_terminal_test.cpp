@@ -315,3 +315,43 @@ TEST(GameWithoutScreen, NoDisplayAndNoTerminalEndWithStatusOneAndOneLine) {
 
 }  // namespace
 }  // namespace quendrel
+
+namespace quendrel::pty_test {
+namespace {
+
+// --help and --version print and end with status 0 before any screen is
+// touched: the terminal keeps its modes and its main screen, even with an X
+// display named that does not answer. After "--" the same words are the
+// program's own and the game starts.
+TEST(GameOptions, HelpAndVersionPrintAndLeaveTheTerminalAlone) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* shown;
+    } cases[] = {
+        {{"--help"}, "Usage: quendrel [OPTION]... [--] [ARGUMENT]..."},
+        {{"--terminal", "--help"}, "Ctrl+Z"},
+        {{"--version"}, "quendrel (Tallowby Episode Ten: Quendrel)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{QUENDREL_GAME};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.arguments.back());
+        // Tall enough for the whole help.
+        PtySession t(60, 80, argv, {"LANG=C.UTF-8", "LC_ALL=", "DISPLAY=:9999"});
+        ASSERT_TRUE(t.wait_for_text(c.shown, kWait)) << t.screen();
+        EXPECT_EQ(t.wait_exit(kWait), 0) << t.screen();
+        EXPECT_FALSE(t.alternate_screen());
+        // A new terminal's line editing and echo, never switched off.
+        const termios after = t.modes();
+        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+    }
+    PtySession t(25, 80, {QUENDREL_GAME, "--terminal", "--", "--help"},
+                 {"LANG=C.UTF-8", "LC_ALL=", "DISPLAY="});
+    EXPECT_TRUE(t.wait_for_text("Press any key to Continue...", kWait)) << t.screen();
+    EXPECT_EQ(t.screen().find("Usage:"), std::string::npos);
+    t.signal(SIGTERM);
+    EXPECT_EQ(t.wait_exit(kWait), 0);
+}
+
+}  // namespace
+}  // namespace quendrel::pty_test
