@@ -8,7 +8,7 @@ namespace quendrel {
 
 namespace {
 // How long the shutdown waits for the workers to halt.
-constexpr std::chrono::milliseconds kStopWait{500};
+constexpr std::chrono::milliseconds kStopWait{900};
 }  // namespace
 
 bool TimerTable::poll(double now) {
@@ -129,7 +129,7 @@ void KernelThreads::shutdown() {
     timers_.wake();
     // A worker blocked in the operating system (a read from a pipe with no
     // data, a hung network file system) never reaches its checkpoint; the
-    // run ends without it after about half a second.
+    // run ends without it in under a second.
     // Real time, whatever clock the platform keeps.
     const auto give_up = std::chrono::steady_clock::now() + kStopWait;
     while (run_.stopped_threads.load() != kAllWorkersStopped &&
