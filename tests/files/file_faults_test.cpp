@@ -56,8 +56,7 @@ TEST_F(FileFaultsTest, AStatementThatFillsTheDeviceLeavesNoPartOfItInTheFile) {
         if (read_file("records.dat") != record + record) _exit(5);
         _exit(0);
     };
-    EXPECT_EXIT(child(),
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileFaultsTest, ALockClauseWithoutItsDescriptorFailsWithFileNotFoundAndKeepsTheNumberFree) {
@@ -76,8 +75,7 @@ TEST_F(FileFaultsTest, ALockClauseWithoutItsDescriptorFailsWithFileNotFoundAndKe
         if (take_error() != 70) _exit(4);
         _exit(0);
     };
-    EXPECT_EXIT(child(),
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileFaultsTest, APipeOpenedForReadingWaitsForItsWriterAndEndsAtTheStop) {
@@ -113,8 +111,7 @@ TEST_F(FileFaultsTest, APipeOpenedForReadingWaitsForItsWriterAndEndsAtTheStop) {
         open("pipe", kOpenInput, 1);
         _exit(2);
     };
-    EXPECT_EXIT(child(),
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileFaultsTest, APipeOpenedForWritingWaitsForItsReader) {

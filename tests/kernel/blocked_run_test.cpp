@@ -58,8 +58,7 @@ TEST(BrokenPipeDeathTest, PutToAPipeWhoseReaderHasGoneIsErrorSeventyFive) {
         std::fprintf(stderr, "error %d\n", rt.run.pending_error.load());
         _exit(0);
     };
-    EXPECT_EXIT(child(),
-        ::testing::ExitedWithCode(0), "error 75");
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "error 75");
 }
 
 // The program thread's statement, in the child.
@@ -69,8 +68,7 @@ std::string fifo_path;
 
 void blocked_program(Runtime& rt) {
     if (blocking == Blocking::OpenOfAPipeWithoutWriter) {
-        rt.files.file_open(name_of(rt, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0,
-                           false);
+        rt.files.file_open(name_of(rt, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0, false);
     } else {
         int ends[2];
         if (pipe(ends) != 0) _exit(3);
@@ -98,8 +96,7 @@ TEST(BlockedRunDeathTest, ACloseRequestEndsTheRunWhileTheProgramThreadIsBlocked)
             rt.run.exit_requests.fetch_or(bit(ExitRequest::CloseRequest));
             for (;;) platform.sleep_ms(10);
         };
-        EXPECT_EXIT(child(),
-            ::testing::ExitedWithCode(0), "files closed");
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "files closed");
     }
 }
 
