@@ -30,6 +30,31 @@ bool take_option(int& argc, char** argv, const char* option) {
     return found;
 }
 
+// Takes --scale=K or --scale K off the command line: the whole factor the
+// window shows frames at. 0 when absent (the screen's size chooses), -1
+// when K is not a whole number from 1 to 64.
+int32_t take_scale_option(int& argc, char** argv) {
+    int32_t scale = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* value = nullptr;
+        if (std::strncmp(argv[i], "--scale=", 8) == 0) {
+            value = argv[i] + 8;
+        } else if (std::strcmp(argv[i], "--scale") == 0) {
+            value = i + 1 < argc ? argv[++i] : "";
+        } else {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        char* end = nullptr;
+        const long k = std::strtol(value, &end, 10);
+        scale = *value >= '0' && *value <= '9' && *end == 0 && k >= 1 && k <= 64 ? int32_t(k) : -1;
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return scale;
+}
+
 enum class FrontEndKind { Window, Terminal, None };
 
 // --terminal asks for the terminal; otherwise the window when a display
@@ -52,6 +77,11 @@ FrontEndKind choose_front_end(bool terminal_asked) {
 }  // namespace
 
 int runtime_main(int argc, char** argv, ProgramMain program) {
+    const int32_t scale = take_scale_option(argc, argv);
+    if (scale < 0) {
+        std::fprintf(stderr, "--scale needs a whole number from 1 to 64, as in --scale=2.\n");
+        return 1;
+    }
     const FrontEndKind kind = choose_front_end(take_option(argc, argv, "--terminal"));
     if (kind == FrontEndKind::None) return 1;  // the status for a display that is not available
 
@@ -59,6 +89,7 @@ int runtime_main(int argc, char** argv, ProgramMain program) {
     // exit() from a library must not tear them down under the threads.
     HostPlatform& platform = *new HostPlatform;
     Runtime& runtime = *new Runtime(platform);
+    runtime.window.requested_scale = scale;
     // Resolved before start-up moves to the program's folder.
     std::error_code ignored;
     const char* dump = std::getenv("QUENDREL_SHOWN_FRAMES");
