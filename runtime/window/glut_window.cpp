@@ -203,6 +203,13 @@ void GlutWindow::serve() {
             }
             timeout = int(cycle - since);
         }
+        // The library does what was asked of it from inside a callback (a
+        // new size, full screen) only in its next round: give it that round
+        // before sleeping, or the request waits for the next event.
+        if (library_work_) {
+            library_work_ = false;
+            continue;
+        }
         // Sends what is queued; events that came meanwhile go round again.
         if (XPending(display) > 0) continue;
         sleeping_.store(true);
@@ -245,8 +252,14 @@ void GlutWindow::apply_title() {
     if (std::unique_ptr<char[]> title = state_.take_title()) glutSetWindowTitle(title.get());
 }
 
-void GlutWindow::reshape_window(int width, int height) { glutReshapeWindow(width, height); }
-void GlutWindow::full_screen() { glutFullScreen(); }
+void GlutWindow::reshape_window(int width, int height) {
+    glutReshapeWindow(width, height);
+    library_work_ = true;
+}
+void GlutWindow::full_screen() {
+    glutFullScreen();
+    library_work_ = true;
+}
 void GlutWindow::post_redisplay() { glutPostRedisplay(); }
 void GlutWindow::swap_buffers() { glutSwapBuffers(); }
 

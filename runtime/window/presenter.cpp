@@ -32,7 +32,7 @@ void Presenter::invalidate_gl_cache() {
 // ---- the redraw ------------------------------------------------------------
 
 bool Presenter::has_work() const {
-    if (damaged_.load(std::memory_order_relaxed) || window_.force_redraw ||
+    if (damaged_.load(std::memory_order_relaxed) || window_.force_redraw || settle_pending_ ||
         window_.full_screen_request.load() != -1)
         return true;
     if (run_.user_pause.load() & bit(UserPause::Paused)) return false;
@@ -49,7 +49,7 @@ void Presenter::display_callback(WindowHost& host) {
 
 void Presenter::redisplay(WindowHost& host) {
     Redraw r;
-    const bool exposed = damaged_.exchange(false, std::memory_order_relaxed);
+    const bool exposed = damaged_.exchange(false, std::memory_order_relaxed) || settle_pending_;
     // While paused the window keeps the last picture swapped in: no newer
     // frame is taken, and a redraw the window asks for (an exposure, a
     // reshape) draws that picture again. Read once, so that whatever is
@@ -127,6 +127,10 @@ void Presenter::redisplay(WindowHost& host) {
         host.swap_buffers();
     else
         host.present_region(region);
+    // A swap right after a size change has been seen to leave the window
+    // black under Mesa's software renderer: once the size holds, the next
+    // refresh draws and presents the whole picture again.
+    settle_pending_ = whole_swap && host.presents_regions();
     // After a swap the back buffer holds no picture anyone can build on.
     back_serial_ = r.software > 0 && !whole_swap ? frame.serial() : 0;
     back_presentation_ = presentation_;

@@ -183,6 +183,7 @@ private:
     int32_t surface_width_ = 0, surface_height_ = 0;
     int32_t back_width_ = 0, back_height_ = 0;
     uint32_t refusals_seen_ = 0;
+    bool settle_pending_ = false;  // a whole redraw owed after a swap
     int64_t bar_image_ = 0;
 
     std::string dump_path_;
