@@ -102,7 +102,7 @@ private:
     int bell_fd_ = -1;
     int32_t drawable_height_ = 0;  // as drawable_size last found it
     bool library_work_ = false;    // a size or full screen asked of the library  // an eventfd the
-                                 // loop sleeps on beside the X connection
+                                   // loop sleeps on beside the X connection
     // glXCopySubBufferMESA when the display offers it, else null.
     void (*copy_sub_buffer_)(Display*, unsigned long, int, int, int, int) = nullptr;
     std::atomic<bool> sleeping_{false};
