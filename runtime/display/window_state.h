@@ -30,8 +30,8 @@ public:
     virtual void swap_buffers() = 0;
     // A host that can show part of the back buffer keeps the back buffer
     // as drawn between presentations, so a redraw may cover only what
-    // changed; it presents every picture with present_region, never with
-    // swap_buffers.
+    // changed; it presents pictures with present_region, and only the first
+    // picture after a size change with swap_buffers.
     virtual bool presents_regions() const { return false; }
     // Window pixels, (0, 0) the top-left one.
     virtual void present_region(const PixelRect& region) { (void)region; }
