@@ -16,7 +16,16 @@ namespace {
 
 struct RuntimeOptions {
     bool terminal = false, help = false, version = false;
+    // The whole factor the window shows frames at: 0 when absent (the
+    // screen's size chooses), -1 when K is not a whole number from 1 to 64.
+    int32_t scale = 0;
 };
+
+int32_t parse_scale(const char* value) {
+    char* end = nullptr;
+    const long k = std::strtol(value, &end, 10);
+    return *value >= '0' && *value <= '9' && *end == 0 && k >= 1 && k <= 64 ? int32_t(k) : -1;
+}
 
 // The runtime's options lead the command line; the first argument that is
 // not one of them, or "--", ends them. Everything after is the program's own
@@ -33,6 +42,10 @@ RuntimeOptions take_runtime_options(int& argc, char** argv) {
             options.help = true;
         } else if (std::strcmp(a, "--version") == 0) {
             options.version = true;
+        } else if (std::strncmp(a, "--scale=", 8) == 0) {
+            options.scale = parse_scale(a + 8);
+        } else if (std::strcmp(a, "--scale") == 0) {
+            options.scale = parse_scale(first + 1 < argc ? argv[++first] : "");
         } else {
             if (std::strcmp(a, "--") == 0) ++first;
             break;
@@ -74,6 +87,10 @@ int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout&
         std::fputs(text ? text : "", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    if (options.scale < 0) {
+        std::fprintf(stderr, "--scale needs a whole number from 1 to 64, as in --scale=2.\n");
+        return 1;
+    }
     const FrontEndKind kind = choose_front_end(options.terminal);
     if (kind == FrontEndKind::None) return 1;  // the status for a display that is not available
 
@@ -81,6 +98,7 @@ int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout&
     // exit() from a library must not tear them down under the threads.
     HostPlatform& platform = *new HostPlatform;
     Runtime& runtime = *new Runtime(platform);
+    runtime.window.requested_scale = options.scale;
     // Resolved before start-up moves to the program's folder.
     std::error_code ignored;
     const char* dump = std::getenv("QUENDREL_SHOWN_FRAMES");

@@ -27,7 +27,12 @@ Presentation compute_presentation_rect(int32_t fw, int32_t fh, int32_t ww, int32
     }
     const float aw = float(ww) / float(wh), af = float(fw) / float(fh);
     if (!stretching) {
-        p.rect = {0, 0, fw - 1, fh - 1};
+        // Whole factors keep every frame pixel a crisp square block.
+        const int32_t k = std::max(1, std::min(ww / fw, wh / fh));
+        const int32_t x0 = std::max(0, (ww - k * fw) / 2), y0 = std::max(0, (wh - k * fh) / 2);
+        p.rect = {x0, y0, x0 + k * fw - 1, y0 + k * fh - 1};
+        p.smooth = false;
+        if (x0 > 0 || y0 > 0 || p.rect.x2 < ww - 1 || p.rect.y2 < wh - 1) p.letterbox_kind = 3;
     } else if (keep_aspect && aw != af) {
         if (aw > af) {
             int32_t w = int32_t(float(wh) * af);
@@ -60,18 +65,43 @@ PixelRect map_frame_rect(const Presentation& p, int32_t x1, int32_t y1, int32_t 
     return r;
 }
 
-int letterbox_bars(const Presentation& p, int32_t ww, int32_t wh, PixelRect (&bars)[2]) {
+int letterbox_bars(const Presentation& p, int32_t ww, int32_t wh, PixelRect (&bars)[4]) {
     // The bars cover exactly the margins, so they never overlap the picture.
     if (p.letterbox_kind == 1) {
         bars[0] = {0, 0, p.rect.x1 - 1, wh - 1};
         bars[1] = {p.rect.x2 + 1, 0, ww - 1, wh - 1};
-    } else if (p.letterbox_kind == 2) {
+        return 2;
+    }
+    if (p.letterbox_kind == 2) {
         bars[0] = {0, 0, ww - 1, p.rect.y1 - 1};
         bars[1] = {0, p.rect.y2 + 1, ww - 1, wh - 1};
-    } else {
-        return 0;
+        return 2;
     }
-    return 2;
+    if (p.letterbox_kind != 3) return 0;
+    // Left and right over the whole height, top and bottom between them.
+    const PixelRect all[4] = {{0, 0, p.rect.x1 - 1, wh - 1},
+                              {p.rect.x2 + 1, 0, ww - 1, wh - 1},
+                              {p.rect.x1, 0, p.rect.x2, p.rect.y1 - 1},
+                              {p.rect.x1, p.rect.y2 + 1, p.rect.x2, wh - 1}};
+    int n = 0;
+    for (const PixelRect& r : all)
+        if (r.x1 <= r.x2 && r.y1 <= r.y2) bars[n++] = r;
+    return n;
+}
+
+void window_to_frame(const Presentation& p, int32_t fw, int32_t fh, int32_t& x, int32_t& y) {
+    const float fx = std::floor(float(x - p.rect.x1) / p.scale_x);
+    const float fy = std::floor(float(y - p.rect.y1) / p.scale_y);
+    x = int32_t(std::clamp(fx, 0.0f, float(std::max(fw - 1, 0))));
+    y = int32_t(std::clamp(fy, 0.0f, float(std::max(fh - 1, 0))));
+}
+
+int32_t automatic_window_scale(int32_t fw, int32_t fh, int32_t aw, int32_t ah) {
+    if (fw <= 0 || fh <= 0 || aw <= 0 || ah <= 0) return 1;
+    // k frames within 4/5 of the area, in whole numbers.
+    const int64_t across = int64_t(aw) * 4 / (int64_t(fw) * 5);
+    const int64_t down = int64_t(ah) * 4 / (int64_t(fh) * 5);
+    return int32_t(std::clamp<int64_t>(std::min(across, down), 1, 64));
 }
 
 void order_image_rect(PixelRect& d, PixelRect& s) {

@@ -18,11 +18,16 @@ struct Presentation {
     PixelRect rect;  // presentation_rect: x0, y0, x1, y1 in window pixels
     float scale_x = 1, scale_y = 1;
     bool smooth = false;
-    int letterbox_kind = 0;  // 0 none, 1 bars left and right, 2 top and bottom
+    // 0 none, 1 bars left and right, 2 top and bottom, 3 margins on any
+    // side (a window of another size than the frame's whole multiple)
+    int letterbox_kind = 0;
     bool operator==(const Presentation&) const = default;
 };
 
-// full_screen_state 0 windowed, 1 stretched, 2 keeping the aspect.
+// full_screen_state 0 windowed, 1 stretched, 2 keeping the aspect. A
+// window without stretching shows the frame at the largest whole factor
+// that fits, centred, black around it (the top-left corner when not even
+// one fits).
 Presentation compute_presentation_rect(int32_t frame_width, int32_t frame_height,
                                        int32_t window_width, int32_t window_height,
                                        int32_t full_screen_state, int32_t stretch_mode,
@@ -31,9 +36,19 @@ Presentation compute_presentation_rect(int32_t frame_width, int32_t frame_height
 // A rectangle in frame pixels to the window pixels it covers.
 PixelRect map_frame_rect(const Presentation& p, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-// The window margins a letterboxed frame leaves: zero, or two rectangles.
+// The window margins a letterboxed frame leaves: how many rectangles, up
+// to four, none overlapping the picture or each other.
 int letterbox_bars(const Presentation& p, int32_t window_width, int32_t window_height,
-                   PixelRect (&bars)[2]);
+                   PixelRect (&bars)[4]);
+
+// A window pixel to the frame pixel shown there, clamped to the frame.
+void window_to_frame(const Presentation& p, int32_t frame_width, int32_t frame_height, int32_t& x,
+                     int32_t& y);
+
+// The whole factor k at which the window opens: the largest for which k
+// frames fit within 80 % of the area in both directions, at least 1.
+int32_t automatic_window_scale(int32_t frame_width, int32_t frame_height, int32_t area_width,
+                               int32_t area_height);
 
 // Two triangles over the destination rectangle (inclusive bounds, already
 // in window pixels) textured with the source rectangle; a destination given

@@ -6,8 +6,6 @@
 
 namespace quendrel {
 
-namespace {}
-
 void WindowState::set_window_title(std::string_view text) {
     char* copy = new (std::nothrow) char[text.size() + 1];
     if (!copy) {
@@ -94,8 +92,32 @@ void WindowState::reshape(int width, int height) {
     resize_height.store(height);
 }
 
+void WindowState::set_window_scale(int32_t k) {
+    window_scale_ = k < 1 ? 1 : k > 64 ? 64 : k;
+    window_width = previous_window_width = last_frame_width * window_scale_;
+    window_height = previous_window_height = last_frame_height * window_scale_;
+}
+
+void WindowState::ask_for_size(WindowHost& host, int32_t width, int32_t height) {
+    if (width == asked_width && height == asked_height && window_width == asked_at_width &&
+        window_height == asked_at_height)
+        return;
+    asked_width = width;
+    asked_height = height;
+    asked_at_width = window_width;
+    asked_at_height = window_height;
+    asked_ms = host.now_ms();
+    reshape_pending = true;
+    host.reshape_window(width, height);
+    host.post_redisplay();
+}
+
 void WindowState::apply_window_policy(WindowHost& host, int32_t fw, int32_t fh) {
     if (fw <= 0 || fh <= 0) return;
+    // The frame's size in window pixels.
+    const int32_t kw = fw * window_scale_, kh = fh * window_scale_;
+    if (reshape_pending && asked_width != 0 && host.now_ms() - asked_ms >= kReshapeAnswerMs)
+        reshape_pending = false;
     if (full_screen_state.load() == 0 && full_screen_request.load() == -1) {
         const bool frame_changed = fw != last_frame_width || fh != last_frame_height;
         frame_aspect = float(fw) / float(fh);
@@ -132,20 +154,18 @@ void WindowState::apply_window_policy(WindowHost& host, int32_t fw, int32_t fh) 
             reshape_pending = true;
             host.reshape_window(nw, nh);
             host.post_redisplay();
-        } else if ((window_width != fw || window_height != fh) &&
-                   (window_locked_to_frame.load() || frame_changed)) {
-            host.reshape_window(fw, fh);
-            host.post_redisplay();
-            reshape_pending = true;
+        } else if (window_width == kw && window_height == kh) {
+            asked_width = asked_height = 0;
+        } else if (window_locked_to_frame.load() || frame_changed) {
+            ask_for_size(host, kw, kh);
         }
     }
     int32_t requested = full_screen_request.load();
     if (!reshape_pending && requested != -1) {
         if (requested == 0) {
             if (full_screen_state.load() != 0) {
-                reshape_pending = true;
-                host.reshape_window(fw, fh);
-                host.post_redisplay();
+                asked_width = asked_height = 0;
+                ask_for_size(host, kw, kh);
             }
             full_screen_state.store(0);
         } else {

@@ -30,11 +30,22 @@ public:
     virtual void swap_buffers() = 0;
     // A host that can show part of the back buffer keeps the back buffer
     // as drawn between presentations, so a redraw may cover only what
-    // changed; it presents every picture with present_region, never with
-    // swap_buffers.
+    // changed; it presents pictures with present_region, and only the first
+    // picture after a size change with swap_buffers.
     virtual bool presents_regions() const { return false; }
     // Window pixels, (0, 0) the top-left one.
     virtual void present_region(const PixelRect& region) { (void)region; }
+    // The size the window has now at the window system, which may be ahead
+    // of the last reshape; false when the host cannot tell.
+    virtual bool drawable_size(int32_t& width, int32_t& height) {
+        (void)width;
+        (void)height;
+        return false;
+    }
+    // How many requests the window system has refused so far.
+    virtual uint32_t refused_requests() const { return 0; }
+    // Milliseconds on any steady clock, for how long a size request waits.
+    virtual uint32_t now_ms() const { return 0; }
 };
 
 class WindowState : public WindowControl {
@@ -58,6 +69,10 @@ public:
     void reshape(int width, int height);
     // Runs before a redraw of a frame of fw x fh pixels.
     void apply_window_policy(WindowHost& host, int32_t fw, int32_t fh);
+    // The whole factor the window shows frames at (1 to 64): set before the
+    // window opens, from the command line or the screen's size.
+    void set_window_scale(int32_t k);
+    int32_t window_scale() const { return window_scale_; }
     // The title set since the last call, or null.
     std::unique_ptr<char[]> take_title() {
         return std::unique_ptr<char[]>(pending_title_.exchange(nullptr));
@@ -72,6 +87,18 @@ public:
     float frame_aspect = 1.6f, applied_aspect = 1.6f;
     bool reshape_pending = true;
     bool force_redraw = false;
+    // The whole factor the command line asked for; 0 lets the screen's size
+    // choose. Set before the window opens.
+    int32_t requested_scale = 0;
+    // The last size asked of the window system, and the window's size when
+    // it was asked: a window manager that keeps another size is asked again
+    // only when the size wanted or the size it gives changes.
+    int32_t asked_width = 0, asked_height = 0;
+    int32_t asked_at_width = 0, asked_at_height = 0;
+    uint32_t asked_ms = 0;
+    // A size request the window system has not answered in this long is
+    // taken as refused, so that full-screen requests do not wait for ever.
+    static constexpr uint32_t kReshapeAnswerMs = 500;
 
     // Shared with the program thread.
     std::atomic<int32_t> window_locked_to_frame{1};
@@ -88,6 +115,11 @@ public:
 private:
     // Makes m the pending request unless it is in force already.
     void request(int32_t m);
+    // Asks the host for this window size unless it was asked already at
+    // the window's present size.
+    void ask_for_size(WindowHost& host, int32_t width, int32_t height);
+
+    int32_t window_scale_ = 1;
 
     RuntimeErrors& errors_;
     DisplayState& display_;

@@ -75,7 +75,9 @@ bool GlutWindow::open(int& argc, char** argv) {
     }
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(640, 400);
+    state_.set_window_scale(
+        choose_scale(state_.requested_scale, state_.last_frame_width, state_.last_frame_height));
+    glutInitWindowSize(state_.window_width, state_.window_height);
     if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) {
         std::fprintf(stderr, "The X display offers no double-buffered OpenGL visual.\n");
         return false;
@@ -141,21 +143,36 @@ void GlutWindow::register_callbacks() {
             self(u).input_.special_key(k, false);
         },
         this);
-    glutMouseFuncUcall([](int button, int state, int x, int y,
-                          void* u) { self(u).input_.mouse_button(button, state, x, y); },
-                       this);
-    glutMotionFuncUcall([](int x, int y, void* u) { self(u).input_.mouse_motion(x, y); }, this);
-    glutPassiveMotionFuncUcall([](int x, int y, void* u) { self(u).input_.mouse_motion(x, y); },
-                               this);
+    glutMouseFuncUcall(
+        [](int button, int state, int x, int y, void* u) {
+            self(u).to_frame(x, y);
+            self(u).input_.mouse_button(button, state, x, y);
+        },
+        this);
+    glutMotionFuncUcall(
+        [](int x, int y, void* u) {
+            self(u).to_frame(x, y);
+            self(u).input_.mouse_motion(x, y);
+        },
+        this);
+    glutPassiveMotionFuncUcall(
+        [](int x, int y, void* u) {
+            self(u).to_frame(x, y);
+            self(u).input_.mouse_motion(x, y);
+        },
+        this);
     glutReshapeFuncUcall(
         [](int w, int h, void* u) {
             self(u).state_.reshape(w, h);
             self(u).presenter_.reset_gl_mode();
         },
         this);
-    glutMouseWheelFuncUcall([](int wheel, int direction, int x, int y,
-                               void* u) { self(u).input_.mouse_wheel(wheel, direction, x, y); },
-                            this);
+    glutMouseWheelFuncUcall(
+        [](int wheel, int direction, int x, int y, void* u) {
+            self(u).to_frame(x, y);
+            self(u).input_.mouse_wheel(wheel, direction, x, y);
+        },
+        this);
 }
 
 void GlutWindow::serve() {
@@ -185,6 +202,13 @@ void GlutWindow::serve() {
                 continue;
             }
             timeout = int(cycle - since);
+        }
+        // The library does what was asked of it from inside a callback (a
+        // new size, full screen) only in its next round: give it that round
+        // before sleeping, or the request waits for the next event.
+        if (library_work_) {
+            library_work_ = false;
+            continue;
         }
         // Sends what is queued; events that came meanwhile go round again.
         if (XPending(display) > 0) continue;
@@ -228,15 +252,67 @@ void GlutWindow::apply_title() {
     if (std::unique_ptr<char[]> title = state_.take_title()) glutSetWindowTitle(title.get());
 }
 
-void GlutWindow::reshape_window(int width, int height) { glutReshapeWindow(width, height); }
-void GlutWindow::full_screen() { glutFullScreen(); }
+void GlutWindow::reshape_window(int width, int height) {
+    glutReshapeWindow(width, height);
+    library_work_ = true;
+}
+void GlutWindow::full_screen() {
+    glutFullScreen();
+    library_work_ = true;
+}
 void GlutWindow::post_redisplay() { glutPostRedisplay(); }
 void GlutWindow::swap_buffers() { glutSwapBuffers(); }
 
 void GlutWindow::present_region(const PixelRect& r) {
-    // GLX counts rows from the bottom.
-    copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), r.x1,
-                     state_.window_height - 1 - r.y2, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
+    // GLX counts rows from the bottom of the buffer drawn, whose height
+    // the presenter learnt from drawable_size.
+    const int32_t height = drawable_height_ > 0 ? drawable_height_ : state_.window_height;
+    copy_sub_buffer_(glXGetCurrentDisplay(), glXGetCurrentDrawable(), r.x1, height - 1 - r.y2,
+                     r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
+}
+
+bool GlutWindow::drawable_size(int32_t& width, int32_t& height) {
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (!display || !drawable) return false;
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, drawable, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    width = int32_t(w);
+    height = drawable_height_ = int32_t(h);
+    return true;
+}
+
+uint32_t GlutWindow::refused_requests() const { return x11_refused_requests(); }
+
+int32_t GlutWindow::choose_scale(int32_t asked, int32_t frame_width, int32_t frame_height) {
+    if (asked > 0) return asked;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 1;
+    const int screen = DefaultScreen(display);
+    int32_t width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    // Where the window manager publishes the part of the screen left to
+    // windows (without panels and docks), the first desktop's.
+    const Atom workarea = XInternAtom(display, "_NET_WORKAREA", True);
+    if (workarea != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, RootWindow(display, screen), workarea, 0, 4, False,
+                               XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+            data && format == 32 && items >= 4) {
+            const long* area = reinterpret_cast<const long*>(data);
+            if (area[2] > 0 && area[3] > 0) {
+                width = int32_t(area[2]);
+                height = int32_t(area[3]);
+            }
+        }
+        if (data) XFree(data);
+    }
+    XCloseDisplay(display);
+    return automatic_window_scale(frame_width, frame_height, width, height);
 }
 
 }  // namespace quendrel

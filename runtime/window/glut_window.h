@@ -70,6 +70,13 @@ public:
     void swap_buffers() override;
     bool presents_regions() const override { return copy_sub_buffer_ != nullptr; }
     void present_region(const PixelRect& region) override;
+    bool drawable_size(int32_t& width, int32_t& height) override;
+    uint32_t refused_requests() const override;
+    uint32_t now_ms() const override { return platform_.clock_ms(); }
+
+    // The whole factor for a window on a screen whose work area (or whole
+    // size) is this: the one asked for, else the largest that fits.
+    static int32_t choose_scale(int32_t asked, int32_t frame_width, int32_t frame_height);
 
     // X11HookSink: inside Xlib, so only an atomic or.
     void close_requested() override { input_.window_event_hook(1, 0, 0); }
@@ -80,6 +87,8 @@ public:
 
 private:
     void apply_title();
+    // A mouse position in window pixels to frame pixels.
+    void to_frame(int& x, int& y) const { presenter_.window_to_frame_pixel(x, y); }
 
     RunState& run_;
     Platform& platform_;
@@ -90,7 +99,10 @@ private:
     X11EventHook hook_;
     int window_ = 0;
     bool framebuffer_objects_ = false;
-    int bell_fd_ = -1;  // an eventfd the loop sleeps on beside the X connection
+    int bell_fd_ = -1;
+    int32_t drawable_height_ = 0;  // as drawable_size last found it
+    bool library_work_ = false;    // a size or full screen asked of the library  // an eventfd the
+                                   // loop sleeps on beside the X connection
     // glXCopySubBufferMESA when the display offers it, else null.
     void (*copy_sub_buffer_)(Display*, unsigned long, int, int, int, int) = nullptr;
     std::atomic<bool> sleeping_{false};

@@ -32,7 +32,7 @@ void Presenter::invalidate_gl_cache() {
 // ---- the redraw ------------------------------------------------------------
 
 bool Presenter::has_work() const {
-    if (damaged_.load(std::memory_order_relaxed) || window_.force_redraw ||
+    if (damaged_.load(std::memory_order_relaxed) || window_.force_redraw || settle_pending_ ||
         window_.full_screen_request.load() != -1)
         return true;
     if (run_.user_pause.load() & bit(UserPause::Paused)) return false;
@@ -49,7 +49,7 @@ void Presenter::display_callback(WindowHost& host) {
 
 void Presenter::redisplay(WindowHost& host) {
     Redraw r;
-    const bool exposed = damaged_.exchange(false, std::memory_order_relaxed);
+    const bool exposed = damaged_.exchange(false, std::memory_order_relaxed) || settle_pending_;
     // While paused the window keeps the last picture swapped in: no newer
     // frame is taken, and a redraw the window asks for (an exposure, a
     // reshape) draws that picture again. Read once, so that whatever is
@@ -69,15 +69,40 @@ void Presenter::redisplay(WindowHost& host) {
     commands_drawn_ = false;
     const SoftwareFrame& frame = ring_.frame(promoted.next);
     place_frame(host, frame);
+    const uint32_t refusals = host.refused_requests();
     // A frame built on the picture the back buffer holds, drawn the same
-    // way, changes only its band of rows: that band alone is drawn and
-    // shown. Anything else (damage, a reshape, another size or place,
-    // hardware images) draws the whole window.
+    // way at the same size, changes only its band of rows: that band alone
+    // is drawn and shown. Anything else (damage, a reshape, another size or
+    // place, hardware images, a request the server refused) draws the whole
+    // window.
     const bool band = r.new_frame && !r.asked && host.presents_regions() && r.software > 0 &&
                       !commands_were_active && commands_.first() == 0 && frame.base_serial != 0 &&
                       frame.base_serial == back_serial_ && texture_serial_ == back_serial_ &&
-                      presentation_ == back_presentation_;
-    PixelRect region{0, 0, window_.window_width - 1, window_.window_height - 1};
+                      presentation_ == back_presentation_ && refusals == refusals_seen_ &&
+                      window_.window_width == back_width_ && window_.window_height == back_height_;
+    bool whole_swap = !host.presents_regions();
+    if (!band) {
+        // The window may have a size no reshape has told yet (a window
+        // manager's, a maximize, full screen): draw for the size it has.
+        int32_t w = window_.window_width, h = window_.window_height;
+        if (!host.drawable_size(w, h) || w <= 0 || h <= 0) {
+            w = window_.window_width;
+            h = window_.window_height;
+        }
+        if (w != surface_width_ || h != surface_height_) {
+            surface_width_ = w;
+            surface_height_ = h;
+            gl_mode_ = GlMode::Unset;
+            place_frame_at(frame, w, h);
+        }
+        // Right after a size change the driver's back buffer may still
+        // change size under a copy of part of it: a swap shows the buffer
+        // whole at whatever size it has, and the next frame is drawn whole.
+        whole_swap =
+            whole_swap || w != back_width_ || h != back_height_ || refusals != refusals_seen_;
+    }
+    refusals_seen_ = refusals;
+    PixelRect region{0, 0, surface_width_ - 1, surface_height_ - 1};
     if (band) {
         if (frame.changed_top >= frame.changed_bottom) {
             // The same picture: nothing to draw or show.
@@ -88,7 +113,7 @@ void Presenter::redisplay(WindowHost& host) {
         }
         region = band_region(frame);
         flush_quads();
-        glScissor(region.x1, window_.window_height - 1 - region.y2, region.x2 - region.x1 + 1,
+        glScissor(region.x1, surface_height_ - 1 - region.y2, region.x2 - region.x1 + 1,
                   region.y2 - region.y1 + 1);
         glEnable(GL_SCISSOR_TEST);
     }
@@ -98,12 +123,19 @@ void Presenter::redisplay(WindowHost& host) {
         glDisable(GL_SCISSOR_TEST);
     }
     if (!r.paused) presented_frame_serial_ = r.latest;
-    if (host.presents_regions())
-        host.present_region(region);
-    else
+    if (whole_swap)
         host.swap_buffers();
-    back_serial_ = r.software > 0 ? frame.serial() : 0;
+    else
+        host.present_region(region);
+    // A swap right after a size change has been seen to leave the window
+    // black under Mesa's software renderer: once the size holds, the next
+    // refresh draws and presents the whole picture again.
+    settle_pending_ = whole_swap && host.presents_regions();
+    // After a swap the back buffer holds no picture anyone can build on.
+    back_serial_ = r.software > 0 && !whole_swap ? frame.serial() : 0;
     back_presentation_ = presentation_;
+    back_width_ = surface_width_;
+    back_height_ = surface_height_;
     if (!dump_path_.empty()) dump_shown_frame(frame);
 }
 
@@ -124,10 +156,22 @@ void Presenter::place_frame(WindowHost& host, const SoftwareFrame& frame) {
     shown_frame_height_ = frame.height;
     window_.force_redraw = false;
     window_.apply_window_policy(host, frame.width, frame.height);
+    place_frame_at(frame, surface_width_ > 0 ? surface_width_ : window_.window_width,
+                   surface_height_ > 0 ? surface_height_ : window_.window_height);
+}
+
+void Presenter::window_to_frame_pixel(int& x, int& y) const {
+    if (shown_frame_width_ <= 0 || shown_frame_height_ <= 0) return;
+    int32_t fx = x, fy = y;
+    window_to_frame(presentation_, shown_frame_width_, shown_frame_height_, fx, fy);
+    x = fx;
+    y = fy;
+}
+
+void Presenter::place_frame_at(const SoftwareFrame& frame, int32_t width, int32_t height) {
     presentation_ = compute_presentation_rect(
-        frame.width, frame.height, window_.window_width, window_.window_height,
-        window_.full_screen_state.load(), window_.stretch_mode.load(),
-        window_.full_screen_smooth.load() != 0);
+        frame.width, frame.height, width, height, window_.full_screen_state.load(),
+        window_.stretch_mode.load(), window_.full_screen_smooth.load() != 0);
 }
 
 PixelRect Presenter::band_region(const SoftwareFrame& frame) const {
@@ -137,9 +181,9 @@ PixelRect Presenter::band_region(const SoftwareFrame& frame) const {
     // rows: take in what the changed texels reach.
     const int32_t margin = presentation_.smooth ? int32_t(presentation_.scale_y) + 2 : 0;
     region.y1 = std::max(region.y1 - margin, 0);
-    region.y2 = std::min(region.y2 + margin, window_.window_height - 1);
+    region.y2 = std::min(region.y2 + margin, surface_height_ - 1);
     region.x1 = std::max(region.x1, 0);
-    region.x2 = std::min(region.x2, window_.window_width - 1);
+    region.x2 = std::min(region.x2, surface_width_ - 1);
     return region;
 }
 
@@ -208,8 +252,8 @@ void Presenter::draw_letterbox() {
         bar_image_ = create_hardware_image(1, 1, &kClearBlack, 0);
     }
     if (!hardware_image(bar_image_)) return;
-    PixelRect bars[2];
-    int n = letterbox_bars(presentation_, window_.window_width, window_.window_height, bars);
+    PixelRect bars[4];
+    int n = letterbox_bars(presentation_, surface_width_, surface_height_, bars);
     for (int i = 0; i < n; ++i) {
         if (bars[i].x2 < bars[i].x1 || bars[i].y2 < bars[i].y1) continue;
         // Margins are window pixels: drawn into the window's own coordinates.
@@ -427,7 +471,7 @@ void Presenter::set_gl_mode(GlMode mode) {
     if (mode == gl_mode_) return;
     flush_quads();
     const GlMode previous = gl_mode_;
-    int width = window_.window_width, height = window_.window_height;
+    int width = surface_width_, height = surface_height_;
     HardwareImage* target = destination_ > 0 ? hardware_image(destination_) : nullptr;
     if (target) {
         width = target->texture_width;

@@ -81,6 +81,9 @@ public:
     void flush_quads();
 
     const Presentation& presentation() const { return presentation_; }
+    // A window pixel to the frame pixel shown there (mouse positions);
+    // unchanged before the first frame.
+    void window_to_frame_pixel(int& x, int& y) const;
     int32_t shown_frame_width() const { return shown_frame_width_; }
     int32_t shown_frame_height() const { return shown_frame_height_; }
     int64_t presented_frame_serial() const { return presented_frame_serial_; }
@@ -113,6 +116,8 @@ private:
     void redisplay(WindowHost& host);
     bool worth_drawing(const Redraw& r);
     void place_frame(WindowHost& host, const SoftwareFrame& frame);
+    // The presentation of the frame in a window of this size.
+    void place_frame_at(const SoftwareFrame& frame, int32_t width, int32_t height);
     PixelRect band_region(const SoftwareFrame& frame) const;
     void draw_layers(const SoftwareFrame& frame, const Redraw& r);
     void draw_software_layer(const SoftwareFrame& frame, bool new_frame, bool blend);
@@ -172,6 +177,13 @@ private:
     // one the back buffer shows whole, drawn with back_presentation_.
     int64_t texture_serial_ = 0, back_serial_ = 0;
     Presentation back_presentation_;
+    // The size the window is drawn for (the window system's, learnt at
+    // every whole redraw), the size of the last picture presented, and
+    // the server's refusals counted when it was.
+    int32_t surface_width_ = 0, surface_height_ = 0;
+    int32_t back_width_ = 0, back_height_ = 0;
+    uint32_t refusals_seen_ = 0;
+    bool settle_pending_ = false;  // a whole redraw owed after a swap
     int64_t bar_image_ = 0;
 
     std::string dump_path_;

@@ -14,7 +14,21 @@ TEST(PresentationRectTest, PlacesTheFrameAsTheModeSays) {
         int letterbox;
     } cases[] = {
         {"same size", 640, 400, 640, 400, 0, 0, {0, 0, 639, 399}, 1, 1, 0},
-        {"windowed, no stretch", 640, 200, 640, 400, 0, 0, {0, 0, 639, 199}, 1, 1, 0},
+        // Without stretching: the largest whole factor that fits, centred.
+        {"windowed, no stretch", 640, 200, 640, 400, 0, 0, {0, 100, 639, 299}, 1, 1, 3},
+        {"windowed at twice", 640, 400, 1280, 800, 0, 0, {0, 0, 1279, 799}, 2, 2, 0},
+        {"size a window manager imposed",
+         640,
+         400,
+         1920,
+         1050,
+         0,
+         0,
+         {320, 125, 1599, 924},
+         2,
+         2,
+         3},
+        {"window smaller than the frame", 640, 400, 500, 300, 0, 0, {0, 0, 639, 399}, 1, 1, 0},
         {"windowed stretch", 640, 400, 800, 500, 0, 1, {0, 0, 799, 499}, 1.25f, 1.25f, 0},
         {"full screen stretched", 640, 400, 1920, 1080, 1, 0, {0, 0, 1919, 1079}, 3.0f, 2.7f, 0},
         {"full screen, aspect kept",
@@ -61,12 +75,48 @@ TEST(PresentationRectTest, SmoothingFollowsTheModeButNeverAtOneToOne) {
 
 TEST(PresentationRectTest, LetterboxBarsCoverExactlyTheMargins) {
     Presentation p = compute_presentation_rect(640, 400, 1920, 1080, 2, 0, false);
-    PixelRect bars[2];
+    PixelRect bars[4];
     ASSERT_EQ(letterbox_bars(p, 1920, 1080, bars), 2);
     EXPECT_EQ(bars[0], (PixelRect{0, 0, 95, 1079}));
     EXPECT_EQ(bars[1], (PixelRect{1824, 0, 1919, 1079}));
     Presentation none = compute_presentation_rect(640, 400, 640, 400, 0, 0, false);
     EXPECT_EQ(letterbox_bars(none, 640, 400, bars), 0);
+    // A whole factor in a window of another shape: margins on all four sides.
+    Presentation centred = compute_presentation_rect(640, 400, 1920, 1050, 0, 0, false);
+    ASSERT_EQ(letterbox_bars(centred, 1920, 1050, bars), 4);
+    EXPECT_EQ(bars[0], (PixelRect{0, 0, 319, 1049}));
+    EXPECT_EQ(bars[1], (PixelRect{1600, 0, 1919, 1049}));
+    EXPECT_EQ(bars[2], (PixelRect{320, 0, 1599, 124}));
+    EXPECT_EQ(bars[3], (PixelRect{320, 925, 1599, 1049}));
+}
+
+TEST(AutomaticWindowScaleTest, TheLargestWholeFactorWithinFourFifthsOfTheArea) {
+    struct Case {
+        int width, height, k;
+    } cases[] = {{1366, 768, 1},  {1280, 1024, 1}, {1920, 1080, 2}, {2560, 1440, 2},
+                 {3840, 2160, 4}, {800, 600, 1},   {5120, 2880, 5}, {0, 0, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(automatic_window_scale(640, 400, c.width, c.height), c.k)
+            << c.width << " x " << c.height;
+}
+
+TEST(WindowToFrameTest, DividesByTheFactorAndTakesOffTheMargins) {
+    struct Case {
+        int ww, wh, x, y, fx, fy;
+    } cases[] = {
+        {1280, 800, 101, 51, 50, 25},      // twice, no margin
+        {1280, 800, 1279, 799, 639, 399},  // the last pixel
+        {1920, 1050, 320, 125, 0, 0},      // twice, centred: the first picture pixel
+        {1920, 1050, 10, 10, 0, 0},        // a margin: clamped to the frame
+        {1920, 1050, 1919, 1049, 639, 399}, {640, 400, 17, 33, 17, 33},  // one to one
+    };
+    for (const Case& c : cases) {
+        const Presentation p = compute_presentation_rect(640, 400, c.ww, c.wh, 0, 0, false);
+        int32_t x = c.x, y = c.y;
+        window_to_frame(p, 640, 400, x, y);
+        EXPECT_EQ(x, c.fx) << c.ww << " x " << c.wh << " at " << c.x << ", " << c.y;
+        EXPECT_EQ(y, c.fy) << c.ww << " x " << c.wh << " at " << c.x << ", " << c.y;
+    }
 }
 
 TEST(MapFrameRectTest, ScalesRoundsTiesToEvenAndCoversWholePixels) {

@@ -18,7 +18,9 @@ public:
     void full_screen() override { calls.push_back("full screen"); }
     void post_redisplay() override { calls.push_back("redisplay"); }
     void swap_buffers() override { calls.push_back("swap"); }
+    uint32_t now_ms() const override { return now; }
     std::vector<std::string> calls;
+    uint32_t now = 0;
 };
 
 class WindowStateTest : public ::testing::Test {
@@ -49,6 +51,48 @@ TEST_F(WindowStateTest, ByDefaultTheWindowReturnsToTheFrameSize) {
     EXPECT_EQ(redraw(), Calls{});
     // A frame of another size takes the window with it.
     EXPECT_EQ(redraw(640, 200), (Calls{"reshape 640x200", "redisplay"}));
+}
+
+TEST_F(WindowStateTest, AWindowManagerThatKeepsItsSizeIsAskedOncePerChange) {
+    window.reshape(1920, 1050);  // a tiling window manager's size
+    EXPECT_EQ(redraw(), (Calls{"reshape 640x400", "redisplay"}));
+    // It answers with the same size again, or not at all: no more asking.
+    window.reshape(1920, 1050);
+    EXPECT_EQ(redraw(), Calls{});
+    EXPECT_EQ(redraw(), Calls{});
+    // Another size it imposes, or another frame size, is asked about once.
+    window.reshape(1920, 1080);
+    EXPECT_EQ(redraw(), (Calls{"reshape 640x400", "redisplay"}));
+    EXPECT_EQ(redraw(), Calls{});
+    EXPECT_EQ(redraw(640, 200), (Calls{"reshape 640x200", "redisplay"}));
+    EXPECT_EQ(redraw(640, 200), Calls{});
+}
+
+TEST_F(WindowStateTest, AnUnansweredSizeRequestHoldsFullScreenOnlyHalfASecond) {
+    window.reshape(1920, 1050);
+    redraw();
+    window.request_full_screen(3, false);
+    host.now = WindowState::kReshapeAnswerMs - 1;
+    EXPECT_EQ(redraw(), Calls{});
+    host.now = WindowState::kReshapeAnswerMs;
+    EXPECT_EQ(redraw(), Calls{"full screen"});
+}
+
+TEST_F(WindowStateTest, AtAWholeFactorTheWindowFollowsTheFrameTimesTheFactor) {
+    window.set_window_scale(2);
+    EXPECT_EQ(window.window_width, 1280);
+    EXPECT_EQ(window.window_height, 800);
+    window.reshape(1280, 800);
+    EXPECT_EQ(redraw(), Calls{});
+    window.reshape(900, 700);  // the user drags the border
+    EXPECT_EQ(redraw(), (Calls{"reshape 1280x800", "redisplay"}));
+    window.reshape(1280, 800);
+    EXPECT_EQ(redraw(640, 200), (Calls{"reshape 1280x400", "redisplay"}));
+    // Out of full screen it comes back at the factor too.
+    window.reshape(1280, 400);
+    window.full_screen_state.store(1);
+    window.request_full_screen(1, false);
+    EXPECT_EQ(redraw(640, 200), (Calls{"reshape 1280x400", "redisplay"}));
 }
 
 TEST_F(WindowStateTest, StretchingKeepsTheSideTheUserDidNotDrag) {

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
@@ -362,6 +364,320 @@ TEST_F(GameWindowTest, ACloseRequestAtAKeyWaitEndsTheRunWithStatusZeroWithinASec
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - sent);
         EXPECT_LT(took.count(), 1000);
+    }
+}
+
+// ---- the window's size: resizes, full screen, whole factors, imposed sizes
+
+// Empty when the screenshot shows the frame at factor k with its top-left
+// corner at (x0, y0), every frame pixel a k x k block, and black around it;
+// otherwise the first pixel that differs.
+std::string blocks_differ(const Screenshot& shot, const std::vector<uint32_t>& frame, int fw,
+                          int fh, int k, int x0, int y0) {
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const int fx = (x - x0) / k, fy = (y - y0) / k;
+            const bool inside = x >= x0 && y >= y0 && fx < fw && fy < fh;
+            const uint32_t want =
+                inside ? frame[size_t(fy) * size_t(fw) + size_t(fx)] & 0xFFFFFF : kBlack;
+            const uint32_t got = shot.rgb[size_t(y) * size_t(shot.width) + size_t(x)];
+            if (got != want) {
+                char text[160];
+                std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06X, not %06X", x, y,
+                              unsigned(got), unsigned(want));
+                return text;
+            }
+        }
+    return {};
+}
+
+// The game on a server of its own: its window, the frames it showed.
+struct GameOnServer {
+    std::string dir = make_temp_dir();
+    std::string dump = dir + "/shown";
+    std::string errors = dir + "/stderr";
+    std::unique_ptr<x11_test::Display> display;
+    std::unique_ptr<Process> game;
+    Window window = 0;
+
+    GameOnServer(const std::string& server, std::vector<std::string> arguments = {},
+                 const std::string& program = QUENDREL_GAME,
+                 std::vector<std::string> environment = {}, bool wait_for_window = true) {
+        display = std::make_unique<x11_test::Display>(server);
+        environment.push_back("DISPLAY=" + server);
+        environment.push_back("QUENDREL_SHOWN_FRAMES=" + dump);
+        game = std::make_unique<Process>(program, environment, arguments, errors);
+        if (*display && wait_for_window)
+            window = display->wait_for_window("Untitled", 20000, game->pid());
+    }
+    ~GameOnServer() {
+        game.reset();
+        display.reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::string error_output() const {
+        std::ifstream in(errors);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Waits until the window shows one of the newest frames at factor k,
+    // centred in the window; why not, when it never does.
+    std::string wait_for_blocks(int k, int timeout_ms = 20000) {
+        std::string why = "no frame shown";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            const Screenshot shot = display->screenshot(window);
+            int newest = 0;
+            while (std::filesystem::exists(dump + "." + std::to_string(newest + 1))) ++newest;
+            for (int n = newest; n >= 1 && n > newest - 4; --n) {
+                int fw = 0, fh = 0;
+                const std::vector<uint32_t> frame =
+                    read_frame_dump(dump + "." + std::to_string(n), fw, fh);
+                if (frame.empty() || shot.rgb.empty()) continue;
+                const int x0 = (shot.width - k * fw) / 2, y0 = (shot.height - k * fh) / 2;
+                why = blocks_differ(shot, frame, fw, fh, k, x0, y0);
+                if (why.empty()) return {};
+                why = "window " + std::to_string(shot.width) + " x " + std::to_string(shot.height) +
+                      ", frame " + std::to_string(n) + ": " + why;
+            }
+            sleep_ms(50);
+        }
+        return why;
+    }
+};
+
+TEST(GameWindowSizeTest, TheWindowOpensAtTheLargestWholeFactorThatFitsTheScreen) {
+    struct Case {
+        const char* screen;
+        std::vector<std::string> arguments;
+        int width, height, k;
+    } cases[] = {
+        {"1280x1024x24", {}, 640, 400, 1},
+        {"1920x1080x24", {}, 1280, 800, 2},
+        {"3840x2160x24", {}, 2560, 1600, 4},
+        // The option sets the factor by hand, either way it is written.
+        {"1280x1024x24", {"--scale=2"}, 1280, 800, 2},
+        {"3840x2160x24", {"--scale", "1"}, 640, 400, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.arguments.empty() ? "" : " " + c.arguments[0]));
+        PrivateServer server({"-screen", "0", c.screen});
+        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+        GameOnServer game(server.name(), c.arguments);
+        ASSERT_NE(game.window, 0u) << "no window";
+        game.display->place_and_focus(game.window);
+        EXPECT_EQ(game.wait_for_blocks(c.k), "");
+        int width = 0, height = 0;
+        game.display->size_of(game.window, width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_TRUE(game.game->running());
+        EXPECT_EQ(game.error_output(), "");
+    }
+}
+
+TEST(GameWindowSizeTest, AScaleThatIsNoWholeNumberIsRefusedWithOneLine) {
+    for (const char* bad : {"--scale=0", "--scale=two", "--scale=2x"}) {
+        SCOPED_TRACE(bad);
+        GameOnServer game(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "", {bad},
+                          QUENDREL_GAME, {}, false);
+        EXPECT_EQ(game.game->wait_exit(10000), 1);
+        EXPECT_EQ(game.display->find_window("Untitled", game.game->pid()), 0u);
+        const std::string errors = game.error_output();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+}
+
+TEST(GameWindowSizeTest, UnderAWindowManagerThatImposesItsSizeThePictureIsCentredAtTwice) {
+    PrivateServer server({"-screen", "0", "1920x1080x24"});
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    Process manager("matchbox-window-manager", {"DISPLAY=" + server.name()}, {}, "/dev/null");
+    ASSERT_TRUE(manager.started()) << "matchbox-window-manager is needed (scripts/deps)";
+    {
+        // The manager owns the root's substructure once it is running.
+        x11_test::Display d(server.name());
+        ASSERT_TRUE(d);
+        bool managing = false;
+        for (int t = 0; t < 20000 && !managing; t += 20) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(d.get(), DefaultRootWindow(d.get()), &a);
+            managing = (a.all_event_masks & SubstructureRedirectMask) != 0;
+            if (!managing) sleep_ms(20);
+        }
+        ASSERT_TRUE(managing) << "the window manager did not start";
+    }
+    GameOnServer game(server.name());
+    ASSERT_NE(game.window, 0u) << "no window";
+    EXPECT_EQ(game.wait_for_blocks(2), "");
+    int width = 0, height = 0;
+    game.display->size_of(game.window, width, height);
+    EXPECT_GT(width * height, 1280 * 800) << width << " x " << height << ": not the manager's size";
+    EXPECT_TRUE(game.game->running());
+    EXPECT_EQ(game.error_output(), "");
+}
+
+TEST_F(GameWindowTest, ResizesOfAnyKindEndWithTheExactPictureAtTheFrameSize) {
+    const std::string errors = dir + "/stderr";
+    game = std::make_unique<Process>(
+        QUENDREL_GAME, std::vector<std::string>{"QUENDREL_SHOWN_FRAMES=" + dir + "/shown1"},
+        std::vector<std::string>{}, errors);
+    dump = dir + "/shown1";
+    window = display.wait_for_window("Untitled", 20000, game->pid());
+    ASSERT_NE(window, 0u);
+    display.place_and_focus(window);
+    Rows text;
+    ASSERT_TRUE(wait_for_screen(intro_shown, text)) << last_screen();
+    for (auto [w, h] : {std::pair{1000, 700}, {300, 200}, {1280, 1000}, {640, 401}, {640, 400}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        XResizeWindow(display.get(), window, unsigned(w), unsigned(h));
+        XSync(display.get(), False);
+        // The window returns to the frame's size with the picture exact.
+        ASSERT_TRUE(wait_for_screen(intro_shown, text)) << last_screen();
+        ASSERT_TRUE(game->running());
+    }
+    std::ifstream in(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+}
+
+TEST_F(GameWindowTest, TheWholeAltEnterCycleComesBackToTheExactPicture) {
+    const std::string errors = dir + "/stderr";
+    dump = dir + "/shown1";
+    game = std::make_unique<Process>(QUENDREL_GAME,
+                                     std::vector<std::string>{"QUENDREL_SHOWN_FRAMES=" + dump},
+                                     std::vector<std::string>{}, errors);
+    window = display.wait_for_window("Untitled", 20000, game->pid());
+    ASSERT_NE(window, 0u);
+    display.place_and_focus(window);
+    Rows text;
+    ASSERT_TRUE(wait_for_screen(intro_shown, text)) << last_screen();
+    const int screen_width = DisplayWidth(display.get(), DefaultScreen(display.get()));
+    const int screen_height = DisplayHeight(display.get(), DefaultScreen(display.get()));
+    auto wait_for_size = [&](int w, int h) {
+        int width = 0, height = 0;
+        for (int t = 0; t < 10000; t += 20) {
+            display.size_of(window, width, height);
+            if (width == w && height == h) return true;
+            sleep_ms(20);
+        }
+        ADD_FAILURE() << "window of " << width << " x " << height << ", not " << w << " x " << h;
+        return false;
+    };
+    // Stretched, smoothed, aspect kept, smoothed: all at the screen's size.
+    for (int press = 1; press <= 4; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        ASSERT_EQ(run({"xdotool", "key", "alt+Return"}), 0);
+        if (press == 1) wait_for_size(screen_width, screen_height);
+        // The picture is drawn at the screen's size: text shows somewhere.
+        bool drawn = false;
+        for (int t = 0; t < 10000 && !drawn; t += 20) {
+            const Screenshot shot = display.screenshot(window);
+            drawn = shot.width == screen_width &&
+                    std::any_of(shot.rgb.begin(), shot.rgb.end(), [](uint32_t p) { return p; });
+            if (!drawn) sleep_ms(20);
+        }
+        if (!drawn) {
+            const Screenshot shot = display.screenshot(window);
+            ADD_FAILURE() << "nothing drawn in full screen: " << shot.width << " x " << shot.height
+                          << ", " << std::count(shot.rgb.begin(), shot.rgb.end(), 0u)
+                          << " black pixels";
+        }
+        ASSERT_TRUE(game->running());
+    }
+    ASSERT_EQ(run({"xdotool", "key", "alt+Return"}), 0);
+    ASSERT_TRUE(wait_for_size(kWidth, kHeight));
+    ASSERT_TRUE(wait_for_screen(intro_shown, text)) << last_screen();
+    Rows intro = blank_screen();
+    for (int i = 0; i < 5; ++i) intro[size_t(2 + i)] = padded(story::kIntroFirst[i]);
+    for (int i = 0; i < 4; ++i) intro[size_t(8 + i)] = padded(story::kIntroSecond[i]);
+    intro[14] = padded("Press any key to Continue...");
+    EXPECT_EQ(text, intro);
+    ASSERT_TRUE(game->running());
+    std::ifstream in(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+}
+
+TEST(GameWindowSizeTest, AtTwiceMousePositionsReachTheProgramInFramePixels) {
+    const char* server = std::getenv("DISPLAY");
+    ASSERT_NE(server, nullptr);
+    const std::string log = make_temp_dir() + "/mouse";
+    GameOnServer probe(server, {"--scale=2"}, WINDOW_PROBE, {"QUENDREL_MOUSE_LOG=" + log});
+    ASSERT_NE(probe.window, 0u);
+    probe.display->place_and_focus(probe.window);
+    ASSERT_EQ(probe.wait_for_blocks(2), "");
+    // Window pixel (101, 51) shows frame pixel (50, 25); (1279, 799) the last.
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", "101", "51", "click", "1"}), 0);
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", "1279", "799"}), 0);
+    auto logged = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::vector<std::string> wanted = {"mouse 50 25 1\n", "mouse 50 25 0\n",
+                                             "mouse 639 399 0\n"};
+    auto all_there = [&] {
+        const std::string text = logged();
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&](const std::string& w) { return text.find(w) != std::string::npos; });
+    };
+    for (int t = 0; t < 10000 && !all_there(); t += 20) sleep_ms(20);
+    EXPECT_TRUE(all_there()) << logged();
+    probe.display->reset_focus();
+    std::filesystem::remove_all(std::filesystem::path(log).parent_path());
+}
+
+TEST(GameWindowSizeTest, ARefusedRequestIsReportedOnceAndTheRunGoesOn) {
+    const char* server = std::getenv("DISPLAY");
+    ASSERT_NE(server, nullptr);
+    GameOnServer probe(server, {}, WINDOW_PROBE, {"QUENDREL_PROBE_BAD_REQUEST=1"});
+    ASSERT_NE(probe.window, 0u);
+    probe.display->place_and_focus(probe.window);
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "100", "??x"}), 0);
+    // The probe echoes the x only after both refusals: it is alive.
+    std::string errors;
+    bool echoed = false;
+    for (int t = 0; t < 10000 && !echoed; t += 20) {
+        int newest = 0;
+        while (std::filesystem::exists(probe.dump + "." + std::to_string(newest + 1))) ++newest;
+        int w = 0, h = 0;
+        const std::vector<uint32_t> frame =
+            read_frame_dump(probe.dump + "." + std::to_string(newest), w, h);
+        // Row 20, column 1: the echoed key's cell is no longer blank.
+        for (int y = 19 * 16; y < 20 * 16 && !echoed && w == kWidth; ++y)
+            for (int x = 0; x < 8 && !echoed; ++x)
+                echoed = (frame[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) != 0;
+        if (!echoed) sleep_ms(20);
+    }
+    EXPECT_TRUE(echoed);
+    EXPECT_TRUE(probe.game->running());
+    errors = probe.error_output();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("refused"), std::string::npos) << errors;
+    probe.display->reset_focus();
+}
+
+// A window manager places the window after it is shown; the picture must
+// be whole by then, also where the move uncovered what was drawn off the
+// screen, while the intro is still being written.
+TEST_F(GameWindowTest, TheFirstCompleteIntroAfterPlacementIsExactTwentyTimesInARow) {
+    Rows intro = blank_screen();
+    for (int i = 0; i < 5; ++i) intro[size_t(2 + i)] = padded(story::kIntroFirst[i]);
+    for (int i = 0; i < 4; ++i) intro[size_t(8 + i)] = padded(story::kIntroSecond[i]);
+    intro[14] = padded("Press any key to Continue...");
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt));
+        ASSERT_TRUE(start());
+        Rows seen;
+        bool complete = false;
+        for (int t = 0; t < 20000 && !complete; t += 5) {
+            Screenshot shot = display.screenshot(window);
+            if (shot.width != kWidth || shot.height != kHeight) continue;
+            seen = read_text(shot.rgb, kDarkGrey, kBlack);
+            // Cells not yet clean read as '?': row 15 is complete once it
+            // reads as the prompt's full text.
+            complete = seen[14].compare(0, 28, "Press any key to Continue...") == 0;
+            if (!complete) sleep_ms(5);
+        }
+        ASSERT_TRUE(complete) << "the intro never completed";
+        ASSERT_EQ(seen, intro);
+        game.reset();
     }
 }
 

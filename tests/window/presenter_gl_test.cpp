@@ -67,8 +67,9 @@ public:
     Picture drawn;
 };
 
-// A host that shows parts of the back buffer and never swaps it: records
-// each region and the whole back buffer as it stands then.
+// A host that shows parts of the back buffer, and swaps it only for the
+// first picture at a new size: records each region (a swap as the whole
+// window) and the whole back buffer as it stands then.
 class RegionHost : public RecordingHost {
 public:
     bool presents_regions() const override { return true; }
@@ -76,7 +77,14 @@ public:
         regions.push_back(region);
         swap_buffers_read_only();
     }
-    void swap_buffers() override { ADD_FAILURE() << "a region host is never swapped"; }
+    void swap_buffers() override {
+        const int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
+        if (w == drawn.width && h == drawn.height)
+            ADD_FAILURE() << "a region host is swapped only after a size change";
+        regions.push_back({0, 0, w - 1, h - 1});
+        swap_buffers_read_only();
+        glutSwapBuffers();
+    }
     std::vector<PixelRect> regions;
 
 private:
@@ -229,6 +237,13 @@ TEST_F(X11PresenterTest, AFrameBuiltOnTheShownOneIsDrawnAndShownOnlyInItsChanged
     presenter.display_callback(regions);
     ASSERT_EQ(regions.regions.size(), 1u);
     EXPECT_EQ(regions.regions.back(), whole);
+    // The first picture at a size is swapped in; the next refresh draws it
+    // whole again into a back buffer later frames can build on.
+    EXPECT_TRUE(presenter.has_work());
+    presenter.display_callback(regions);
+    ASSERT_EQ(regions.regions.size(), 2u);
+    EXPECT_EQ(regions.regions.back(), whole);
+    regions.regions.erase(regions.regions.begin());
 
     at(9, 30);
     print("band", false);
@@ -277,11 +292,14 @@ TEST_F(X11PresenterTest, NewFrameReplacesTheTexture) {
     Picture small = latest_picture();
     ASSERT_EQ(small.height, 200);
     present();
-    EXPECT_EQ(images.count(), 1);
+    // Until the window takes the new size the frame is centred, black bars
+    // (one more image) around it.
+    EXPECT_EQ(images.count(), 2);
     int differ = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 640; ++x)
-            differ += host.drawn.pixels[size_t(y) * 640 + size_t(x)] != (small.at(x, y) & 0xFFFFFF);
+            differ +=
+                host.drawn.pixels[size_t(y + 100) * 640 + size_t(x)] != (small.at(x, y) & 0xFFFFFF);
     EXPECT_EQ(differ, 0);
 }
 
@@ -335,7 +353,7 @@ TEST_F(X11PresenterTest, KeepingTheAspectInAWiderWindowLeavesBlackBars) {
     }
 }
 
-TEST_F(X11PresenterTest, HalfHeightFrameAsksForItsSizeAndIsDrawnUnscaledMeanwhile) {
+TEST_F(X11PresenterTest, HalfHeightFrameAsksForItsSizeAndIsDrawnCentredMeanwhile) {
     FontSelector fonts(errors, tables, screen, display);
     write_demo_page(page(0));
     fonts.select_font(8, 0, false);
@@ -350,7 +368,7 @@ TEST_F(X11PresenterTest, HalfHeightFrameAsksForItsSizeAndIsDrawnUnscaledMeanwhil
     for (int y = 0; y < 400; y += 3)
         for (int x = 0; x < 640; x += 3)
             ASSERT_EQ(host.drawn.pixels[size_t(y) * 640 + size_t(x)],
-                      y < 200 ? small.at(x, y) & 0xFFFFFF : 0u)
+                      y >= 100 && y < 300 ? small.at(x, y - 100) & 0xFFFFFF : 0u)
                 << x << "," << y;
     pump_until([&] { return window.window_height == 200; });
     settle_after_reshape();

@@ -131,8 +131,13 @@ Screenshot Display::screenshot(Window w) {
     Screenshot s;
     int width = 0, height = 0;
     size_of(w, width, height);
+    // The window may change size between the two requests (a resize, full
+    // screen, a window manager): the refused request is an empty shot.
+    auto previous = XSetErrorHandler(ignore_errors);
     XImage* image =
         XGetImage(display_, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
     if (!image) return s;
     s.width = width;
     s.height = height;

@@ -17,12 +17,20 @@
 //                             written to path, a line each, as it is read.
 //   QUENDREL_PROBE_ERROR=n    a typed '!' raises runtime error n instead of
 //                             being echoed.
+//   QUENDREL_MOUSE_LOG=path   every mouse event ("mouse X Y BUTTONS") is
+//                             written to path as the program reads it.
+//   QUENDREL_PROBE_BAD_REQUEST=1  a typed '?' sends the X server a request
+//                             it refuses (a window that does not exist),
+//                             on a connection of the probe's own, twice.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "runtime/runtime.h"
 #include "window/demo_page.h"
+
+// After the runtime's headers: Xlib's macros (None, Success) would clash.
+#include <X11/Xlib.h>
 
 namespace quendrel {
 namespace {
@@ -44,6 +52,15 @@ void dump_frame(Runtime& rt, const char* path, int sequence) {
     std::rename(temporary.c_str(), final_path.c_str());
 }
 
+// Two refused requests, sent the way any part of the process might.
+void send_bad_requests() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    for (int i = 0; i < 2; ++i) XMoveWindow(display, Window(0x7FFFFFF0), 1, 1);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 void probe_program(Runtime& rt) {
     if (const char* title = std::getenv("QUENDREL_PROBE_TITLE")) rt.window.set_window_title(title);
     const char* dump = std::getenv("QUENDREL_FRAME_DUMP");
@@ -53,6 +70,10 @@ void probe_program(Runtime& rt) {
     const char* error = std::getenv("QUENDREL_PROBE_ERROR");
     const char* later_title = std::getenv("QUENDREL_PROBE_LATER_TITLE");
     FILE* key_log = key_log_path ? std::fopen(key_log_path, "w") : nullptr;
+    const char* mouse_log_path = std::getenv("QUENDREL_MOUSE_LOG");
+    FILE* mouse_log = mouse_log_path ? std::fopen(mouse_log_path, "w") : nullptr;
+    uint64_t mouse_read = 0;
+    const bool bad_requests = std::getenv("QUENDREL_PROBE_BAD_REQUEST") != nullptr;
     ScreenImage& page = *rt.screen.display_page();
     write_demo_page(page);
     rt.clock.display_frame();
@@ -77,7 +98,16 @@ void probe_program(Runtime& rt) {
             rt.strings.string_free(typed);
             std::fflush(key_log);
         }
-        if (code == '!' && error) {
+        if (mouse_log) {
+            for (const uint64_t n = rt.mouse_ring->written(); mouse_read < n; ++mouse_read) {
+                const MouseEvent e = rt.mouse_ring->at(mouse_read);
+                std::fprintf(mouse_log, "mouse %d %d %d\n", int(e.x), int(e.y), int(e.buttons));
+            }
+            std::fflush(mouse_log);
+        }
+        if (code == '?' && bad_requests) {
+            send_bad_requests();
+        } else if (code == '!' && error) {
             rt.errors.raise_error(ErrorCode(std::atoi(error)));
         } else if (code > 0 && code < 256 && column <= 80) {
             store_cell(page, uint32_t(19 * 80 + column - 1), text_cell(uint8_t(code), 0x0E));
