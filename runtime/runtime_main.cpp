@@ -86,6 +86,10 @@ int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout&
     const char* dump = std::getenv("QUENDREL_SHOWN_FRAMES");
     const std::filesystem::path dump_path =
         dump && *dump ? std::filesystem::absolute(dump, ignored) : std::filesystem::path();
+    // QUENDREL_FRAME_DUMP=path: each frame the program shows goes to path.N.
+    const char* built = std::getenv("QUENDREL_FRAME_DUMP");
+    if (built && *built)
+        runtime.dump_built_frames_to(std::filesystem::absolute(built, ignored).string());
     runtime.start_up(argc, argv, [&](const FrontEndParts& parts) -> std::unique_ptr<FrontEnd> {
         if (kind == FrontEndKind::Terminal)
             return std::make_unique<TerminalFrontEnd>(parts,
