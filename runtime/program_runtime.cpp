@@ -68,7 +68,9 @@ void ProgramWindow::full_screen(FullScreen mode, bool smooth) {
     window_.request_full_screen(int32_t(mode), smooth);
 }
 int32_t ProgramWindow::full_screen_mode() const { return window_.full_screen_mode(); }
-bool ProgramWindow::close_requested() const { return (run_.exit_requests.load() & 1) != 0; }
+bool ProgramWindow::close_requested() const {
+    return (run_.exit_requests.load() & bit(ExitRequest::CloseRequest)) != 0;
+}
 
 ProgramRuntime::ProgramRuntime(Runtime& rt)
     : errors(rt.errors),

@@ -1,5 +1,7 @@
 #include "runtime/runtime.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +38,11 @@ StringDescriptor* Runtime::read_current_directory() {
 }
 
 void Runtime::start_up(int count, const char* const* values, const FrontEndMaker& make_front_end) {
+    // A write to a pipe whose reader has gone is an error the statement
+    // reports, never the end of the run; the runtime starts no children
+    // that could inherit the setting unawares.
+    signal(SIGPIPE, SIG_IGN);
+
     // No frame is held yet.
     frame_ring.reset();
 

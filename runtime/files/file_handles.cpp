@@ -86,12 +86,24 @@ int64_t FileHandleTable::handle_write(int32_t handle, int64_t position, const vo
     int64_t code;
     FileHandle* record = start_transfer(handle, &FileHandle::can_write, position, count, code);
     if (!record) return code;
+    OsFile& file = files_[size_t(handle)];
+    const int64_t start = record->position;
+    const int64_t size_before = file.size();
     size_t put = 0;
-    int error = files_[size_t(handle)].write(buffer, size_t(count), put);
-    record->position += int64_t(put);
-    if (done) *done = int64_t(put);
-    if (error != 0) return os_failure(error);
-    return int64_t(put) < count ? kHandleShortWrite : kHandleOk;
+    int error = file.write(buffer, size_t(count), put);
+    if (error == 0 && int64_t(put) == count) {
+        record->position += int64_t(put);
+        if (done) *done = int64_t(put);
+        return kHandleOk;
+    }
+    // A failed write takes back what part of it reached the file, so the
+    // file never ends in half a line or half a record: what it added is cut
+    // off again. (Bytes it overwrote inside the old length stay written.)
+    if (put > 0) {
+        if (size_before >= 0 && start + int64_t(put) > size_before) file.truncate(size_before);
+        file.seek(start);
+    }
+    return error != 0 ? os_failure(error) : kHandleShortWrite;
 }
 
 int64_t FileHandleTable::handle_seek(int32_t handle, int64_t position) {

@@ -74,7 +74,8 @@ public:
     OsFile& os_file(int32_t handle) { return files_[size_t(handle)]; }
 
     // position −1 means the current one. `done`, when given, receives the
-    // bytes actually moved.
+    // bytes actually moved. A write that fails takes back what it added to
+    // the file and leaves the position where it was.
     int64_t handle_read(int32_t handle, int64_t position, void* buffer, int64_t count,
                         int64_t* done = nullptr);
     int64_t handle_write(int32_t handle, int64_t position, const void* buffer, int64_t count,

@@ -107,8 +107,12 @@ void FileSystem::file_open(StringDescriptor* name, int32_t mode, int32_t access,
         return fail(refused);
 
     OsFile file;
-    if (int error = open_with_fallback(file, path, plan); error != 0)
+    if (int error = open_with_fallback(file, path, plan); error != 0) {
+        // The run ends while a pipe waits for its other end: stop here, as
+        // the statement's checkpoint would.
+        if (errors_.run().stop_threads.load()) errors_.halt_program_thread();
         return fail(open_error(error, path));
+    }
     int64_t size = file.size();
     if (plan.mode == kOpenOutput && size != 0) {
         // The lock rules have been checked by now, so truncating cannot
@@ -155,23 +159,33 @@ ErrorCode FileSystem::device_name_error(const std::string& path) {
     return ErrorCode::None;
 }
 
+bool FileSystem::wait_for_partner() {
+    Platform& platform = errors_.platform();
+    const RunState& run = errors_.run();
+    const uint32_t seen = platform.doorbell_count();
+    if (run.stop_threads.load()) return false;
+    platform.wait_doorbell(seen, 10);
+    return !run.stop_threads.load();
+}
+
 int FileSystem::open_with_fallback(OsFile& file, const std::string& path, OpenPlan& plan) {
+    const OsFile::PartnerWait wait = [this] { return wait_for_partner(); };
     OsFile::Request request;
     request.read = plan.read;
     request.write = plan.write;
     request.create = plan.mode != kOpenInput;
     request.lock_read = plan.lock_read;
     request.lock_write = plan.lock_write;
-    int error = file.open(path, request);
-    if (error == 0 || !plan.fallback) return error;
+    int error = file.open(path, request, wait);
+    if (error == 0 || !plan.fallback || error == EINTR) return error;
     request.write = false;
-    if (file.open(path, request) == 0) {
+    if (file.open(path, request, wait) == 0) {
         plan.write = false;
         return 0;
     }
     request.read = false;
     request.write = true;
-    if (file.open(path, request) == 0) {
+    if (file.open(path, request, wait) == 0) {
         plan.read = false;
         return 0;
     }

@@ -108,7 +108,9 @@ private:
     // Serial-port and malformed names; None for a file name.
     static ErrorCode device_name_error(const std::string& path);
     // The operating-system error, 0 on success; a fallback drops read or write from the plan.
-    static int open_with_fallback(OsFile& file, const std::string& path, OpenPlan& plan);
+    int open_with_fallback(OsFile& file, const std::string& path, OpenPlan& plan);
+    // The wait for a pipe's other end: on the doorbell, ending at the stop.
+    bool wait_for_partner();
     FileHandle* link(int32_t file_number, int32_t handle, const OpenPlan& plan);
     // Record buffer, append position and the Ctrl+Z mark; closes the number again on a failure.
     void finish_open(int32_t handle, FileHandle& record, const OpenPlan& plan, int64_t size,

@@ -1,6 +1,7 @@
 #include "runtime/files/os_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,9 +65,27 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     return *this;
 }
 
-int OsFile::open(const std::string& path, const Request& request) {
+namespace {
+
+bool is_pipe(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// Without a wait of the run's own, a plain short sleep.
+bool wait_a_little(const OsFile::PartnerWait& wait) {
+    if (wait) return wait();
+    poll(nullptr, 0, 10);
+    return true;
+}
+
+}  // namespace
+
+int OsFile::open(const std::string& path, const Request& request, const PartnerWait& wait) {
     close();
-    int flags = O_CLOEXEC | O_NOCTTY;
+    // Never blocking in open(2): a pipe without its other end would hold
+    // the program thread where no stop can reach it.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (request.read && request.write)
         flags |= O_RDWR;
     else if (request.write)
@@ -76,10 +95,16 @@ int OsFile::open(const std::string& path, const Request& request) {
     if (request.create) flags |= O_CREAT;
 
     int fd;
-    do {
+    for (;;) {
         fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
+        if (fd >= 0 || errno == EINTR) {
+            if (fd >= 0) break;
+            continue;
+        }
+        // A pipe opened for writing alone has no reader yet: wait for one.
+        if (errno != ENXIO || !request.write || request.read || !is_pipe(path)) return errno;
+        if (!wait_a_little(wait)) return EINTR;
+    }
 
     struct stat info {};
     if (fstat(fd, &info) != 0) {
@@ -92,6 +117,25 @@ int OsFile::open(const std::string& path, const Request& request) {
         return EISDIR;
     }
     fd_ = fd;
+    if (S_ISFIFO(info.st_mode) && request.read && !request.write) {
+        // A pipe opened for reading alone waits for a writer, who shows by
+        // writing or by closing again.
+        for (;;) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 0) > 0) break;
+            if (!wait_a_little(wait)) {
+                close();
+                return EINTR;
+            }
+        }
+    }
+    // From here on reads and writes block as they always do.
+    const int status = fcntl(fd_, F_GETFL);
+    if (status == -1 || fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        close();
+        return error;
+    }
     if (!S_ISREG(info.st_mode)) return 0;  // devices and pipes share freely
 
     // Shared locks need a readable descriptor; a write-only opening takes a
@@ -102,6 +146,14 @@ int OsFile::open(const std::string& path, const Request& request) {
         std::string self = "/proc/self/fd/" + std::to_string(fd_);
         lock_fd_ = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         lock_fd = lock_fd_;
+        // Only a missing permission may leave the rules unannounced; an
+        // opening whose locks could not be placed for want of a descriptor
+        // would let another opening break them in silence.
+        if (lock_fd_ < 0 && errno != EACCES && errno != EPERM) {
+            const int error = errno;
+            close();
+            return error;
+        }
     }
     bool ok = true;
     if (lock_fd >= 0) ok = place_locks(lock_fd, request);
@@ -168,10 +220,10 @@ int OsFile::seek(int64_t offset) {
     return 0;
 }
 
-int OsFile::truncate() {
+int OsFile::truncate(int64_t length) {
     int result;
     do {
-        result = ftruncate(fd_, 0);
+        result = ftruncate(fd_, off_t(length));
     } while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quendrel {
@@ -36,8 +37,17 @@ public:
     OsFile(const OsFile&) = delete;
     OsFile& operator=(const OsFile&) = delete;
 
+    // Waits a little for the other end of a pipe to come (a ring of the
+    // doorbell, a few milliseconds); false when the run is ending and the
+    // wait must give up.
+    using PartnerWait = std::function<bool()>;
+
     // 0, an errno value, or kSharingViolation. Nothing stays open on failure.
-    int open(const std::string& path, const Request& request);
+    // A pipe or device is opened without blocking: the wait for a pipe's
+    // other end goes through `wait` (EINTR when it gives up; with no wait
+    // the opening waits until the partner comes), then the descriptor
+    // blocks again as usual.
+    int open(const std::string& path, const Request& request, const PartnerWait& wait = {});
     void close();
     bool is_open() const { return fd_ >= 0; }
 
@@ -47,7 +57,8 @@ public:
     // errno value is a short write).
     int write(const void* buffer, size_t count, size_t& done);
     int seek(int64_t offset);
-    int truncate();
+    // Cuts (or extends) the file to `length` bytes; 0 or an errno value.
+    int truncate(int64_t length = 0);
     // -1 when the size cannot be told.
     int64_t size() const;
 

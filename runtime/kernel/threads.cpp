@@ -6,6 +6,11 @@
 
 namespace quendrel {
 
+namespace {
+// How long the shutdown waits for the workers to halt.
+constexpr std::chrono::milliseconds kStopWait{900};
+}  // namespace
+
 bool TimerTable::poll(double now) {
     bool fired = false;
     for (Timer& t : timers_) {
@@ -122,7 +127,14 @@ void KernelThreads::shutdown() {
     run_.pending_event.store(1);
     platform_.ring_doorbell();
     timers_.wake();
-    while (run_.stopped_threads.load() != kAllWorkersStopped) platform_.sleep_ms(16);
+    // A worker blocked in the operating system (a read from a pipe with no
+    // data, a hung network file system) never reaches its checkpoint; the
+    // run ends without it in under a second.
+    // Real time, whatever clock the platform keeps.
+    const auto give_up = std::chrono::steady_clock::now() + kStopWait;
+    while (run_.stopped_threads.load() != kAllWorkersStopped &&
+           std::chrono::steady_clock::now() < give_up)
+        platform_.sleep_ms(16);
     if (close_files_) close_files_();
     platform_.exit_process(run_.exit_code.load());
     for (;;) platform_.sleep_ms(100);  // not reached

@@ -4,7 +4,8 @@
 // for a close request or a stop, keeps the BIOS tick count, and on alternate
 // passes lets the display build a frame or the keyboard re-read the lock
 // keys. When the run ends it stops the other threads at their next
-// checkpoint or wait, closes files and exits the process.
+// checkpoint or wait, closes files and exits the process; a thread that has
+// not halted within 0.9 seconds does not hold the exit back.
 #pragma once
 
 #include <atomic>

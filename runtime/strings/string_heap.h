@@ -166,6 +166,9 @@ public:
     RuntimeErrors& errors() { return errors_; }
 
 private:
+    // The tests' window on the lists, the forced squeezes and compactions.
+    friend struct StringHeapProbe;
+
     // Fast paths inline; the growth paths stay out of line.
     StringDescriptor* take_descriptor() {
         if (recycled_count_ != 0) [[likely]] {

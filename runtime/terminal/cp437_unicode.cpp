@@ -113,4 +113,21 @@ void append_utf8(std::string& out, char32_t ch) {
     }
 }
 
+std::string terminal_text(std::string_view cp437, bool utf8) {
+    std::string out;
+    for (const char byte : cp437) {
+        const uint8_t code = static_cast<uint8_t>(byte);
+        if (!utf8) {
+            for (const char* c = cp437_ascii_standin(code); *c; ++c)
+                if (*c >= 0x20 && *c < 0x7F) out += *c;
+            continue;
+        }
+        char32_t ch = cp437_to_unicode(code);
+        if (ch == 0) ch = ' ';
+        if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) continue;
+        append_utf8(out, ch);
+    }
+    return out;
+}
+
 }  // namespace quendrel

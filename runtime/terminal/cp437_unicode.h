@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quendrel {
 
@@ -22,5 +23,12 @@ int unicode_to_cp437(char32_t ch);
 
 // Surrogates and values past U+10FFFF are written as U+FFFD.
 void append_utf8(std::string& out, char32_t ch);
+
+// Program text (code page 437) for the terminal outside the page, such as a
+// title: each character as the page shows it, in UTF-8 or in printable
+// ASCII stand-ins, and never a byte a terminal could take for a control
+// (C0, DEL, or C1 from U+0080 to U+009F): a program's text must not become
+// a terminal command. A blank cell's character is a space.
+std::string terminal_text(std::string_view cp437, bool utf8);
 
 }  // namespace quendrel

@@ -307,16 +307,33 @@ int TerminalKeyDecoder::timeout_ms(uint32_t now_ms) const {
 }
 
 void TerminalKeyDecoder::expire(uint32_t now_ms) {
-    if (pending() && timeout_ms(now_ms) == 0) decode_held(true);
+    if (pending() && timeout_ms(now_ms) == 0) {
+        skipping_ = false;  // a quiet moment ends a given-up sequence too
+        decode_held(true);
+    }
+}
+
+size_t TerminalKeyDecoder::skip_given_up(const uint8_t* p, size_t n, size_t at) {
+    while (at < n && p[at] >= 0x20 && p[at] <= 0x3F) ++at;
+    if (at == n) return n;  // still inside: the next bytes are skipped too
+    skipping_ = false;
+    return p[at] >= 0x40 && p[at] <= 0x7E ? at + 1 : at;
 }
 
 void TerminalKeyDecoder::decode_held(bool final) {
     const auto* p = reinterpret_cast<const uint8_t*>(held_.data());
     const size_t n = held_.size();
-    size_t at = 0;
+    size_t at = skipping_ ? skip_given_up(p, n, 0) : 0;
     while (at < n) {
         const Step s = decode(p + at, n - at, final);
-        if (s.kind == Step::kNeedMore) break;
+        if (s.kind == Step::kNeedMore) {
+            if (n - at <= kLongestSequence) break;
+            // Only ESC [, ESC O (after an optional ESC) and their parameter
+            // and intermediate bytes can make a sequence this long.
+            skipping_ = true;
+            at = skip_given_up(p, n, at + (p[at + 1] == kEsc ? 3 : 2));
+            continue;
+        }
         if (s.kind == Step::kKey) emit(s.code, s.modifiers);
         at += s.length;
     }

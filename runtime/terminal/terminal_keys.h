@@ -35,7 +35,14 @@ public:
     // must not call back into the decoder.
     void feed(const char* bytes, size_t n, uint32_t now_ms);
 
-    bool pending() const { return !held_.empty(); }
+    // No key sequence is longer; a sequence that runs past this many bytes
+    // is given up at once, and it and the rest of its bytes, up to and
+    // including the byte that ends it, are dropped, never typed.
+    static constexpr size_t kLongestSequence = 64;
+
+    bool pending() const { return !held_.empty() || skipping_; }
+    // Bytes held for the next call: never more than kLongestSequence.
+    size_t held_bytes() const { return held_.size(); }
 
     // Milliseconds until expire() must be called, 0 when due, -1 when
     // nothing is held.
@@ -49,10 +56,14 @@ public:
 
 private:
     void decode_held(bool final);
+    // Past a given-up sequence's parameter and intermediate bytes and the
+    // byte that ends it; where the next key starts.
+    size_t skip_given_up(const uint8_t* p, size_t n, size_t at);
     void emit(int32_t code, unsigned modifiers);
 
     Sink sink_;
     std::string held_;
+    bool skipping_ = false;  // inside a given-up sequence
     uint32_t held_since_ = 0;
 };
 

@@ -76,6 +76,8 @@ public:
     // - when neither changed, the view stays.
     int view_top() const { return view_top_; }
 
+    const TerminalOptions& options() const { return options_; }
+
 private:
     // A cell as the terminal shows it. Colours are attribute colour indexes,
     // or 0xRRGGBB in true-colour mode; blanks take any foreground.

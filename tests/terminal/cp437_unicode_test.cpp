@@ -115,3 +115,55 @@ TEST(Cp437Unicode, AsciiStandinsLookLikeTheGlyph) {
 
 }  // namespace
 }  // namespace quendrel
+
+namespace quendrel {
+namespace {
+
+// Every code point of a UTF-8 string; -1 for a malformed one.
+std::u32string code_points(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = uint8_t(s[i]);
+        const int n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if (n == 0 || i + size_t(n) > s.size()) return U"\xFFFFFFFF";
+        char32_t ch = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k) ch = ch << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
+        out += ch;
+        i += size_t(n);
+    }
+    return out;
+}
+
+TEST(TerminalText, NoProgramTextBecomesATerminalControl) {
+    std::string every;
+    for (int code = 1; code < 256; ++code) every += char(code);
+    for (bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
+        const std::string out = terminal_text(every, utf8);
+        if (!utf8) {
+            for (char c : out) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(uint8_t(c));
+            continue;
+        }
+        const std::u32string points = code_points(out);
+        ASSERT_NE(points, U"\xFFFFFFFF");
+        for (char32_t ch : points)
+            EXPECT_FALSE(ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) << std::hex << uint32_t(ch);
+        EXPECT_EQ(points.size(), 255u);  // each character shown, none lost
+    }
+    // In code page 437, 0x9C is the pound sign and 0x9B the cent sign, not ST and CSI.
+    EXPECT_EQ(terminal_text("Costs \x9C"
+                            "5 \x9B"
+                            "2J",
+                            true),
+              "Costs £5 ¢2J");
+    EXPECT_EQ(terminal_text("Costs \x9C"
+                            "5 \x9B"
+                            "2J",
+                            false),
+              "Costs L5 c2J");
+    // The UTF-8 form of U+009B is two code page 437 characters.
+    EXPECT_EQ(terminal_text("\xC2\x9B", true), "┬¢");
+}
+
+}  // namespace
+}  // namespace quendrel

@@ -354,3 +354,43 @@ TEST_F(TerminalKeysTest, ABracketedPasteTypesItsTextInChunksOfAnySize) {
 
 }  // namespace
 }  // namespace quendrel
+
+namespace quendrel {
+namespace {
+
+// A sequence longer than any key's never holds more than a key's worth of
+// bytes, whether it comes at once or a byte at a time, and typing resumes
+// after the byte that ends it.
+TEST_F(TerminalKeysTest, ASequenceThatNeverEndsIsGivenUpAtOnce) {
+    for (const char* introducer : {"\x1b[", "\x1bO", "\x1b\x1b["}) {
+        for (size_t piece : {size_t(1), size_t(7), size_t(4096)}) {
+            SCOPED_TRACE(std::string(introducer + 1) + " in pieces of " + std::to_string(piece));
+            events.clear();
+            const std::string endless = introducer + std::string(100000, '1');
+            for (size_t at = 0; at < endless.size(); at += piece) {
+                decoder.feed(endless.data() + at, std::min(piece, endless.size() - at), 0);
+                ASSERT_LE(decoder.held_bytes(), TerminalKeyDecoder::kLongestSequence);
+            }
+            EXPECT_TRUE(events.empty()) << "no digit of the sequence is typed";
+            // Its final byte ends it; what follows is typed again.
+            feed("~ab", 0);
+            EXPECT_EQ(events, presses({{'a'}, {'b'}}));
+            EXPECT_FALSE(decoder.pending());
+        }
+    }
+    // A byte that cannot belong ends it too, and counts as a key.
+    events.clear();
+    feed("\x1b[" + std::string(200, ';') + "\x01x", 0);
+    EXPECT_EQ(events, presses({{'a', C}, {'x'}}));
+    // So does a quiet moment.
+    events.clear();
+    feed("\x1b[" + std::string(200, '2'), 0);
+    EXPECT_TRUE(decoder.pending());
+    decoder.expire(1000);
+    EXPECT_FALSE(decoder.pending());
+    feed("q", 1000);
+    EXPECT_EQ(events, presses({{'q'}}));
+}
+
+}  // namespace
+}  // namespace quendrel
