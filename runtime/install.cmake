@@ -11,6 +11,13 @@ set(runtime_libraries rt_runtime rt_session rt_terminal rt_files rt_display rt_c
 if(QUENDREL_WINDOW)
   list(APPEND runtime_libraries rt_window)
 endif()
+# A program's own build need not use link-time optimisation: the installed
+# libraries carry machine code beside the optimiser's form.
+if(CMAKE_INTERPROCEDURAL_OPTIMIZATION AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(library IN LISTS runtime_libraries)
+    target_compile_options(${library} PRIVATE -ffat-lto-objects)
+  endforeach()
+endif()
 install(TARGETS ${runtime_libraries} EXPORT quendrel_runtime_targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 

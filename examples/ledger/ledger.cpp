@@ -158,13 +158,14 @@ void Ledger::save_and_end() {
         rt_.files.file_open(literal("LEDGER.DAT"), kOpenOutput, kAccessNone, kLockNone, kFile, 0,
                             false);
     });
-    s_.run(301, [&] { rt_.text_files.file_print_text(kFile, literal("LEDGER"), false, false, true); });
+    s_.run(301,
+           [&] { rt_.text_files.file_print_text(kFile, literal("LEDGER"), false, false, true); });
     for (int32_t i = 1; i <= count_; ++i) {
         s_.loop_head(302);
         s_.run(303, [&] {
             StringDescriptor* quote = fn.char_string(34);
-            StringDescriptor* quoted = h.string_concat(
-                h.string_concat(quote, fn.trim_right(item(i))), fn.char_string(34));
+            StringDescriptor* quoted =
+                h.string_concat(h.string_concat(quote, fn.trim_right(item(i))), fn.char_string(34));
             rt_.text_files.file_print_text(kFile, h.string_concat(quoted, literal(",")), false,
                                            false, false);
             rt_.text_files.file_print_text(

@@ -77,11 +77,11 @@ public:
     [[noreturn]] void main_program();
 
 private:
-    void load();                      // lines 20-28
-    void add_entry();                 // lines 100-110
-    [[noreturn]] void save_and_end(); // lines 300-308
-    void draw();                      // lines 500-508
-    void timer_tick();                // lines 700-702
+    void load();                       // lines 20-28
+    void add_entry();                  // lines 100-110
+    [[noreturn]] void save_and_end();  // lines 300-308
+    void draw();                       // lines 500-508
+    void timer_tick();                 // lines 700-702
 
     StringDescriptor* literal(const char* text);
     StringDescriptor* item(int32_t i);  // item(i), a fixed-length string
@@ -93,9 +93,9 @@ private:
     Statements s_;
 
     // Program variables, carved from the static arena.
-    uint8_t* items_;   // kEntries x kItemLength bytes
+    uint8_t* items_;  // kEntries x kItemLength bytes
     float* prices_;
-    uint8_t* entry_;   // kItemLength bytes
+    uint8_t* entry_;  // kItemLength bytes
     float& amount_;
     int16_t& count_;
     int16_t& choice_;

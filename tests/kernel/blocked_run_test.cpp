@@ -48,7 +48,8 @@ TEST(BrokenPipeDeathTest, PutToAPipeWhoseReaderHasGoneIsErrorSeventyFive) {
         const char* args[] = {"quendrel"};
         rt.start_up(1, args);
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        rt.files.file_open(name_of(rt.strings, fifo), kOpenOutput, kAccessNone, kLockNone, 1, 0, false);
+        rt.files.file_open(name_of(rt.strings, fifo), kOpenOutput, kAccessNone, kLockNone, 1, 0,
+                           false);
         if (rt.run.pending_error.exchange(0) != 0) _exit(1);
         ::close(reader);
         NoScreen screen;
@@ -68,7 +69,8 @@ std::string fifo_path;
 
 void blocked_program(ProgramRuntime& rt) {
     if (blocking == Blocking::OpenOfAPipeWithoutWriter) {
-        rt.files.file_open(name_of(rt.strings, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0, false);
+        rt.files.file_open(name_of(rt.strings, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0,
+                           false);
     } else {
         int ends[2];
         if (pipe(ends) != 0) _exit(3);

@@ -20,8 +20,8 @@ class LedgerTest : public ::testing::Test {
 protected:
     // The ledger keeps its file in the current folder: a fresh one per test.
     LedgerTest() {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("ledger_test_" + std::to_string(::getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("ledger_test_" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::filesystem::current_path(folder_);
@@ -57,7 +57,8 @@ protected:
         if (!session.wait_until([&] { return session.row(23).rfind("Amount? ", 0) == 0; }))
             return ::testing::AssertionFailure() << "no amount question:\n" << session.screen();
         if (!session.type_as_read(amount + "\r"))
-            return ::testing::AssertionFailure() << "the amount was not read:\n" << session.screen();
+            return ::testing::AssertionFailure() << "the amount was not read:\n"
+                                                 << session.screen();
         return ::testing::AssertionSuccess();
     }
 
@@ -82,7 +83,8 @@ TEST_F(LedgerTest, EntriesAreValidatedTabulatedAndWrittenBackOnF10) {
 
     session.press(kKeyF10);
     ASSERT_TRUE(session.wait_for_text("Saved 2 entries.")) << session.screen();
-    ASSERT_TRUE(session.wait_until([&] { return session.row_is(25, "Press any key to continue"); }));
+    ASSERT_TRUE(
+        session.wait_until([&] { return session.row_is(25, "Press any key to continue"); }));
     EXPECT_EQ(data_file(), "LEDGER\r\n\"Coffee beans\",12.5\r\n\"A very long item\",-3\r\n");
     session.press(' ');
     ASSERT_TRUE(session.wait_for_end());
