@@ -34,7 +34,8 @@ std::string read_all(const fs::path& path) {
 }
 
 TEST(InstalledLedgerTest, BuiltAgainstTheInstalledPackageAndPlayedInATerminal) {
-    const fs::path root = fs::temp_directory_path() / ("installed_ledger_" + std::to_string(getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("installed_ledger_" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     const fs::path log = root / "build.log";
