@@ -74,11 +74,11 @@ endforeach()
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quendrel_runtime)
 install(EXPORT quendrel_runtime_targets NAMESPACE quendrel:: DESTINATION ${package_dir}
         FILE quendrel_runtime_targets.cmake COMPONENT runtime)
-configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/quendrel_runtime_config.cmake.in
-                              ${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime_config.cmake
+configure_package_config_file(${CMAKE_CURRENT_SOURCE_DIR}/quendrel_runtime-config.cmake.in
+                              ${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime-config.cmake
                               INSTALL_DESTINATION ${package_dir})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime_config_version.cmake
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime-config-version.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime_config.cmake
-              ${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime_config_version.cmake
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime-config.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/quendrel_runtime-config-version.cmake
         DESTINATION ${package_dir} COMPONENT runtime)

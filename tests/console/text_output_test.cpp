@@ -410,7 +410,7 @@ TEST_F(TextOutputTest, SetCursorShapeAndVisibility) {
     }
     int32_t handle = screen.image_new(80, 25, 0, true);
     screen.set_destination(handle);
-    out.set_cursor(0, 0, 0, 0, 31, 4 | 16);
+    out.set_cursor(0, 0, 0, 0, 31, LocateArgs::Visibility | LocateArgs::Stop);
     EXPECT_EQ(dest().cursor_stop, 31);
     EXPECT_EQ(page(0).cursor_stop, 4);  // an image is not a screen page
     EXPECT_EQ(page(0).cursor_visible, 1);
