@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "game/story.h"
-#include "runtime/kernel/fpu.h"
 
 namespace quendrel {
 
@@ -110,8 +109,8 @@ void Adventure::main_program() {
     s_.run(1, [&] { location_ = 1; });
     s_.run(2, [&] { has_knife_ = 1; });
     for (int32_t line = 3; line <= 7; ++line) s_.run(line, [] {});
-    s_.run(9, [&] { rt_.text.set_color(8, 0, 0, 3); });
-    s_.run(10, [&] { rt_.text.clear_screen(0, 0, 0); });
+    s_.run(9, [&] { rt_.text.set_color(8, 0, 0, ColorArgs::Foreground | ColorArgs::Background); });
+    s_.run(10, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
     s_.run(12, [] {});
     s_.run(13, [&] { clock_minutes_ = 30; });
     s_.run(14, [&] { clock_seconds_ = 0; });
@@ -140,7 +139,7 @@ void Adventure::main_program() {
     print_line(45, story::kPressToContinue);
     key_pause(46, 47);
 
-    s_.run(48, [&] { rt_.text.clear_screen(0, 0, 0); });
+    s_.run(48, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
     empty_line(50);
     empty_line(51);
     wait_for_key(52);
@@ -156,7 +155,7 @@ void Adventure::main_program() {
 
 void Adventure::draw_main_screen() {
     StringFunctions& fn = rt_.functions;
-    s_.run(57, [&] { rt_.text.clear_screen(0, 0, 0); });
+    s_.run(57, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
     empty_line(58);
     empty_line(59);
     empty_line(60);
@@ -255,7 +254,7 @@ int32_t Adventure::located_at(float place) { return location_ == place ? -1 : 0;
 
 void Adventure::text_screen(std::initializer_list<std::pair<int32_t, const char*>> rows,
                             int32_t clear_line, int32_t drain_line, int32_t wait_line) {
-    s_.run(clear_line, [&] { rt_.text.clear_screen(0, 0, 0); });
+    s_.run(clear_line, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
     for (const auto& [line, text] : rows) {
         if (text)
             print_line(line, text);
@@ -303,14 +302,14 @@ void Adventure::game_commands() {
                     107, 123, 124);
     }
     if (s_.when(126, [&] { return command_is({"LOOK AROUND", "LOOK", "L"}); })) {
-        s_.run(127, [&] { rt_.text.clear_screen(0, 0, 0); });
+        s_.run(127, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
         print_line(128, current_exits());
         empty_line(129);
         print_line(130, story::kPressAnyKey);
         key_pause(131, 132);
     }
     if (s_.when(134, [&] { return command_is({"INVENTORY", "INV", "ITEMS", "I"}); })) {
-        s_.run(135, [&] { rt_.text.clear_screen(0, 0, 0); });
+        s_.run(135, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
         print_line(136, "INVENTORY...");
         empty_line(137);
         if (s_.when(138, [&] { return has_knife_ == 1 ? -1 : 0; }))
@@ -389,8 +388,9 @@ void Adventure::case_commands() {
 
 void Adventure::win_ending() {
     s_.target(314);
-    s_.run(315, [&] { rt_.text.set_color(14, 1, 0, 3); });
-    s_.run(316, [&] { rt_.text.clear_screen(0, 0, 0); });
+    s_.run(315,
+           [&] { rt_.text.set_color(14, 1, 0, ColorArgs::Foreground | ColorArgs::Background); });
+    s_.run(316, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
     for (int32_t i = 0; i < 5; ++i) print_line(317 + i, story::kWinFirst[i]);
     empty_line(322);
     for (int32_t i = 0; i < 4; ++i) print_line(323 + i, story::kWinSecond[i]);
@@ -400,7 +400,7 @@ void Adventure::win_ending() {
     empty_line(330);
     print_line(331, story::kPressAnyKey);
     key_pause(332, 333);
-    s_.run(334, [&] { rt_.text.clear_screen(0, 0, 0); });
+    s_.run(334, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
     print_line(335, story::kTrain[0]);
     print_line(336, story::kTrain[1]);
     empty_line(337);

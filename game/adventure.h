@@ -1,5 +1,5 @@
 // Tallowby Episode Ten: Quendrel, as a translator emits it: every statement
-// carries its source line and follows the statement protocol (statements.h).
+// carries its source line and follows the statement protocol (runtime/statements.h).
 //
 // Source lines: 1-81 start-up and main loop, 84-97 describe_location,
 // 99-259 run_command, 261-312 the location texts, 314-348 the solved-case
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/statements.h"
+#include "runtime/statements.h"
 #include "runtime/program_runtime.h"
 
 namespace quendrel {

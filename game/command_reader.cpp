@@ -93,7 +93,8 @@ void Adventure::edit_typed_command(Statements& s, ReaderLocals& local) {
     s.run(362, [&] { rt_.screen.page_copy(1, 0); });
     s.run(363, [&] {
         rt_.text.set_cursor(int32_t(std::lrint(local.start_row)),
-                            int32_t(std::lrint(local.start_column)), 0, 0, 0, 3);
+                            int32_t(std::lrint(local.start_column)), 0, 0, 0,
+                            LocateArgs::Row | LocateArgs::Column);
     });
     s.run(363, [&] { print_fitted_line(input_text); });
     s.run(364, [&] { key_code = float(rt_.keys.key_hit()); });
@@ -122,7 +123,7 @@ void Adventure::show_case_clock(Statements& s, ReaderLocals& local) {
     s.run(373, [&] {
         local.shown_seconds = float(local.remaining - 60 * (long double)local.shown_minutes);
     });
-    s.run(374, [&] { text.set_cursor(2, 32, 0, 0, 0, 3); });
+    s.run(374, [&] { text.set_cursor(2, 32, 0, 0, 0, LocateArgs::Row | LocateArgs::Column); });
     s.run(374, [&] {
         StringDescriptor* clock = h.string_new(0, false);
         StringDescriptor* tmpl = h.string_literal(" ###:##.###", 11);
@@ -136,7 +137,7 @@ void Adventure::show_case_clock(Statements& s, ReaderLocals& local) {
 
 void Adventure::failure_ending(Statements& s) {
     s.target(383);
-    s.run(384, [&] { rt_.text.clear_screen(0, 0, 0); });
+    s.run(384, [&] { rt_.text.clear_screen(0, 0, ClsArgs::None); });
     s.run(385, [&] { print_fitted_line(literal(story::kFailFirst)); });
     s.run(386, [&] { print_fitted_line(literal(story::kFailSecond)); });
     s.run(387, [&] { rt_.clock.display_frame(); });

@@ -1,6 +1,6 @@
 #include "game/about.h"
 #include "game/program.h"
-#include "runtime/runtime.h"
+#include "runtime/program_runtime.h"
 
 int main(int argc, char** argv) {
     return quendrel::runtime_main(argc, argv, quendrel::game_main,

@@ -2,14 +2,12 @@
 #include "game/program.h"
 
 #include "game/adventure.h"
-#include "runtime/program_runtime.h"
 
 namespace quendrel {
 
-void game_main(Runtime& rt) {
-    // Both live for the rest of the run: the program never returns.
-    auto* program = new ProgramRuntime(rt);
-    Adventure* adventure = new Adventure(*program);
+void game_main(ProgramRuntime& rt) {
+    // Lives for the rest of the run: the program never returns.
+    Adventure* adventure = new Adventure(rt);
     adventure->main_program();
 }
 

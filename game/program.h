@@ -1,7 +1,8 @@
 #pragma once
 
+#include "runtime/program_runtime.h"
+
 namespace quendrel {
-class Runtime;
 // The translated program's main routine, run on the program thread.
-void game_main(Runtime& rt);
+void game_main(ProgramRuntime& rt);
 }  // namespace quendrel

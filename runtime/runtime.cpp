@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/kernel/startup.h"
@@ -16,6 +17,8 @@ Runtime::Runtime(Platform& p) : platform(p) {
     threads.set_frame_work(&frame_pass_);
     clock.set_frame_source(&frame_builder);
     keys.set_window(&window);
+    // The checkpoint runs the program's timer handlers.
+    errors.set_event_source(RuntimeErrors::EventKind::Timer, &timers);
 }
 
 StringDescriptor* Runtime::variable_from(const std::string& text) {
@@ -110,8 +113,27 @@ void Runtime::start_up(int count, const char* const* values, const FrontEndMaker
     };
 }
 
+void Runtime::dump_built_frames_to(const std::string& path) {
+    clock.set_after_display([this, path, sequence = 0]() mutable {
+        // Display is manual and only this thread builds, so the newest
+        // picture's pixels stay as they are while they are written out.
+        const int i = frame_ring.most_recent_picture();
+        if (i < 0) return;
+        const SoftwareFrame& f = frame_ring.frame(i);
+        const std::string final_path = path + "." + std::to_string(++sequence);
+        const std::string temporary = final_path + ".tmp";
+        FILE* out = std::fopen(temporary.c_str(), "wb");
+        if (!out) return;
+        const int32_t size[2] = {f.width, f.height};
+        std::fwrite(size, sizeof size, 1, out);
+        std::fwrite(f.pixels.get(), 4, size_t(f.width) * size_t(f.height), out);
+        std::fclose(out);
+        std::rename(temporary.c_str(), final_path.c_str());
+    });
+}
+
 void Runtime::start_threads(ProgramMain program) {
-    threads.start([this, program] { program(*this); });
+    threads.start([this, program] { program(program_); });
 }
 
 }  // namespace quendrel

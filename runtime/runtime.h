@@ -1,6 +1,6 @@
 // The Runtime owns one of each subsystem, builds them in start-up order and
-// hands each its collaborators. A translated program is started with the
-// Runtime and works through its ProgramRuntime view.
+// hands each its collaborators. A translated program never sees it: it is
+// started with the Runtime's ProgramRuntime, the program surface.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@
 #include "runtime/display/window_state.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/screen_device.h"
+#include "runtime/files/text_files.h"
 #include "runtime/kernel/emulated_memory.h"
 #include "runtime/kernel/messages.h"
 #include "runtime/kernel/object_list.h"
@@ -35,6 +36,7 @@
 #include "runtime/kernel/runtime_errors.h"
 #include "runtime/kernel/threads.h"
 #include "runtime/platform/platform.h"
+#include "runtime/program_runtime.h"
 #include "runtime/strings/format_using.h"
 #include "runtime/strings/number_text.h"
 #include "runtime/strings/string_functions.h"
@@ -42,8 +44,6 @@
 
 namespace quendrel {
 
-class Runtime;
-using ProgramMain = void (*)(Runtime&);
 // Makes the front-end of a run from the parts it shows and feeds.
 using FrontEndMaker = std::function<std::unique_ptr<FrontEnd>(const FrontEndParts&)>;
 
@@ -124,6 +124,7 @@ public:
 
     FileSystem files{errors, strings};
     ScreenPrinter screen_printer{text};
+    TextFiles text_files{files, screen_printer, keys};
 
     FrameRing frame_ring;
     DisplayOrder display_order{errors};
@@ -147,7 +148,17 @@ public:
     StringDescriptor* program_directory = nullptr;
     StringDescriptor* command_line = nullptr;
 
+    // From now on each display_frame writes the frame the builder made last
+    // to path.N (N = 1, 2, ...): width and height as 32-bit words, then the
+    // pixels. For tests.
+    void dump_built_frames_to(const std::string& path);
+
+    // What the program is handed: its statements' side of the subsystems above.
+    ProgramRuntime& program() { return program_; }
+
 private:
+    ProgramRuntime program_{*this};
+
     // The frame thread's alternate passes: a frame slot, the lock keys.
     class FramePass : public FramePassWork {
     public:
@@ -163,17 +174,5 @@ private:
     StringDescriptor* read_current_directory();
     StringDescriptor* variable_from(const std::string& text);
 };
-
-// What a program prints for the runtime's --help and --version; a missing
-// text prints nothing.
-struct ProgramAbout {
-    const char* help = nullptr;
-    const char* version = nullptr;
-};
-
-// The process entry point of a translated program; never returns while the
-// run goes on (the frame thread ends the process). With --help or --version
-// it prints `about`'s text and returns 0 before any screen is touched.
-int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout& about = {});
 
 }  // namespace quendrel

@@ -7,8 +7,10 @@
 #include "runtime/platform/host_platform.h"
 #include "runtime/runtime.h"
 #include "runtime/terminal/terminal_front_end.h"
+#if QUENDREL_WINDOW
 #include "runtime/window/glut_window.h"
 #include "runtime/window/window_front_end.h"
+#endif
 
 namespace quendrel {
 
@@ -68,12 +70,18 @@ FrontEndKind choose_front_end(bool terminal_asked) {
         std::fprintf(stderr, "--terminal needs standard input and output to be a terminal.\n");
         return FrontEndKind::None;
     }
+#if QUENDREL_WINDOW
     if (GlutWindow::display_available()) return FrontEndKind::Window;
     if (TerminalFrontEnd::usable()) return FrontEndKind::Terminal;
     std::fprintf(stderr,
                  "Cannot open %s and standard input and output are not a terminal: set DISPLAY "
                  "to a running X server, or run in a terminal.\n",
                  GlutWindow::display_description().c_str());
+#else
+    // Built without the window: the terminal is the only screen.
+    if (TerminalFrontEnd::usable()) return FrontEndKind::Terminal;
+    std::fprintf(stderr, "Standard input and output are not a terminal: run in a terminal.\n");
+#endif
     return FrontEndKind::None;
 }
 
@@ -104,15 +112,23 @@ int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout&
     const char* dump = std::getenv("QUENDREL_SHOWN_FRAMES");
     const std::filesystem::path dump_path =
         dump && *dump ? std::filesystem::absolute(dump, ignored) : std::filesystem::path();
+    // QUENDREL_FRAME_DUMP=path: each frame the program shows goes to path.N.
+    const char* built = std::getenv("QUENDREL_FRAME_DUMP");
+    if (built && *built)
+        runtime.dump_built_frames_to(std::filesystem::absolute(built, ignored).string());
     runtime.start_up(argc, argv, [&](const FrontEndParts& parts) -> std::unique_ptr<FrontEnd> {
         if (kind == FrontEndKind::Terminal)
             return std::make_unique<TerminalFrontEnd>(parts,
                                                       TerminalFrontEnd::options_from_environment());
+#if QUENDREL_WINDOW
         auto window = std::make_unique<WindowFrontEnd>(parts);
         // QUENDREL_SHOWN_FRAMES=path: each frame shown goes to path.N (int32 width, height,
         // pixels).
         if (!dump_path.empty()) window->presenter().dump_shown_frames_to(dump_path.string());
         return window;
+#else
+        return nullptr;
+#endif
     });
     runtime.start_threads(program);
     // The front-end keeps the main thread; the frame thread ends the process.

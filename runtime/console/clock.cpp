@@ -141,10 +141,11 @@ void Clock::display_frame() {
     if (errors_.pending()) return;
     if (display_.display_mode.load() == DisplayMode::Manual) {
         if (frames_) frames_->build_frame();
-        return;
+    } else if (!hand_frames_to_program(display_, run_, platform_)) {
+        // Stopping: the checkpoint halts this thread as the shutdown expects.
+        checkpoint();
     }
-    // Stopping: the checkpoint halts this thread as the shutdown expects.
-    if (!hand_frames_to_program(display_, run_, platform_)) checkpoint();
+    if (after_display_) after_display_();
 }
 
 void Clock::auto_display() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "runtime/console/key_events.h"
 #include "runtime/console/key_layer.h"
@@ -33,6 +34,8 @@ public:
           FrameSource* frames = nullptr);
 
     void set_frame_source(FrameSource* frames) { frames_ = frames; }
+    // Runs after every display_frame (the runtime's frame dump for tests).
+    void set_after_display(std::function<void()> hook) { after_display_ = std::move(hook); }
 
     // Milliseconds of the platform clock, widened so it keeps rising when
     // the 32-bit count wraps.
@@ -62,6 +65,7 @@ private:
 
     int64_t clock_ = 0;
     uint32_t last_raw_ = 0;
+    std::function<void()> after_display_;
     double limit_last_ = 0;
 };
 

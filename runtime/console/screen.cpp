@@ -72,7 +72,7 @@ void Screen::start_up() {
     table_.reset();
     table_.image_slot_acquire();
     table_.image_slot_acquire();
-    screen_mode(0, 0, 0, 0, 0, 1);
+    screen_mode(0, 0, 0, 0, 0, ScreenArgs::Mode);
     screen_untouched = 1;
     // The two built-in pictures only hold their slots (10 and 11) here: the
     // text console never draws them and their pixels start clear.
@@ -307,10 +307,11 @@ void Screen::page_copy(int32_t from, int32_t to) {
                 size_t(source.width) * source.height * source.bytes_per_unit);
 }
 
-void Screen::set_width(int32_t columns, int32_t rows, uint32_t flags) {
+void Screen::set_width(int32_t columns, int32_t rows, WidthArgs args) {
     if (errors_.pending()) return;
     screen_untouched = 0;
-    bool columns_given = flags & 1, rows_given = flags & 2;
+    const bool columns_given = given(args, WidthArgs::Columns);
+    const bool rows_given = given(args, WidthArgs::Rows);
     // The sizes are 16-bit fields, so larger ones cannot be stored either.
     if ((!columns_given && !rows_given) || (columns_given && (columns < 1 || columns > 65535)) ||
         (rows_given && (rows < 1 || rows > 65535))) {
@@ -327,7 +328,7 @@ void Screen::set_width(int32_t columns, int32_t rows, uint32_t flags) {
     if (columns == target.width && rows == target.height && font == target.font) return;
     size_pending_ = true;
     pending_size_ = {columns, rows, font};
-    screen_mode(0, 0, 0, 0, 0, 1);
+    screen_mode(0, 0, 0, 0, 0, ScreenArgs::Mode);
 }
 
 bool Screen::begin_pause() {
@@ -421,15 +422,15 @@ struct Screen::ModeRequest {
 };
 
 void Screen::screen_mode(int32_t mode, int32_t colour_switch, int32_t active_page,
-                         int32_t visual_page, int32_t fifth, uint32_t flags) {
+                         int32_t visual_page, int32_t fifth, ScreenArgs args) {
     (void)colour_switch;
     (void)fifth;
     if (errors_.pending()) return;
-    if (!(flags == 1 && mode == 0)) screen_untouched = 0;
+    if (!(args == ScreenArgs::Mode && mode == 0)) screen_untouched = 0;
     ModeRequest request;
     request.active_page = active_page;
     request.visual_page = visual_page;
-    if (!check_mode_request(mode, flags, request)) return;
+    if (!check_mode_request(mode, args, request)) return;
 
     const BuilderPause pause(*this, request.change);
     if (request.change) change_page_zero(request.program_image);
@@ -437,10 +438,10 @@ void Screen::screen_mode(int32_t mode, int32_t colour_switch, int32_t active_pag
     if (request.visual_given) select_visual_page(request.visual_page);
 }
 
-bool Screen::check_mode_request(int32_t mode, uint32_t flags, ModeRequest& request) {
-    request.active_given = flags & 4;
-    request.visual_given = flags & 8;
-    if ((flags & 1) && !check_new_mode(mode, request)) return false;
+bool Screen::check_mode_request(int32_t mode, ScreenArgs args, ModeRequest& request) {
+    request.active_given = given(args, ScreenArgs::ActivePage);
+    request.visual_given = given(args, ScreenArgs::VisualPage);
+    if (given(args, ScreenArgs::Mode) && !check_new_mode(mode, request)) return false;
     if (request.active_given) {
         if (request.active_page < 0) {
             errors_.raise_error(ErrorCode::IllegalFunctionCall);

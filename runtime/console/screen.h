@@ -19,11 +19,28 @@
 #include "runtime/console/screen_image.h"
 #include "runtime/console/display_state.h"
 #include "runtime/console/display_tables.h"
+#include "runtime/kernel/arg_flags.h"
 #include "runtime/kernel/emulated_memory.h"
 #include "runtime/kernel/runtime_errors.h"
 #include "runtime/platform/platform.h"
 
 namespace quendrel {
+
+// The arguments a WIDTH statement gave.
+enum class WidthArgs : uint32_t { None = 0, Columns = 1, Rows = 2 };
+// The arguments a SCREEN statement gave.
+enum class ScreenArgs : uint32_t {
+    None = 0,
+    Mode = 1,
+    ColourSwitch = 2,
+    ActivePage = 4,
+    VisualPage = 8,
+    Fifth = 16,
+};
+template <>
+inline constexpr bool enable_arg_flags<WidthArgs> = true;
+template <>
+inline constexpr bool enable_arg_flags<ScreenArgs> = true;
 
 // Told when the screen was set up anew, so the soft-key line is drawn again.
 class SoftKeyRedraw {
@@ -70,9 +87,12 @@ public:
     int32_t image_width(int32_t target, bool given);
     int32_t image_height(int32_t target, bool given);
     void page_copy(int32_t from, int32_t to);
-    void set_width(int32_t columns, int32_t rows, uint32_t flags);
+    // WIDTH [columns][, rows]: at least one given.
+    void set_width(int32_t columns, int32_t rows, WidthArgs given);
+    // SCREEN [mode][, colour switch][, active page][, visual page][, fifth]:
+    // the colour switch and the fifth argument are taken and ignored.
     void screen_mode(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t visual_page,
-                     int32_t fifth, uint32_t flags);
+                     int32_t fifth, ScreenArgs given);
 
     // A page number or an image handle to its slot; raises error_code and
     // returns 0 for an invalid handle.
@@ -146,7 +166,7 @@ private:
     // The steps of screen_mode.
     struct ModeRequest;
     // False when the statement ends here: an error was raised, or nothing is asked.
-    bool check_mode_request(int32_t mode, uint32_t flags, ModeRequest& request);
+    bool check_mode_request(int32_t mode, ScreenArgs args, ModeRequest& request);
     // A program image's handle (negative) or a mode number; whether page 0 changes.
     bool check_new_mode(int32_t mode, ModeRequest& request);
     void change_page_zero(int32_t program_image);

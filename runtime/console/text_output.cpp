@@ -117,7 +117,7 @@ void TextOutput::print_bytes(const uint8_t* bytes, size_t count, bool line_end) 
                 case 31:
                     if (d.view_top <= row && row < d.view_bottom) store_cursor(d, row + 1, column);
                     continue;
-                case 12: clear_screen(0, 0, 0); continue;
+                case 12: clear_screen(0, 0, ClsArgs::None); continue;
                 case 11: store_cursor(d, d.view_top, 1); continue;
                 case 9: {
                     // Spaces up to the column after the next multiple of 8.
@@ -225,10 +225,11 @@ void TextOutput::print_zone() {
     } while (!(d.cursor_column == 1 || zone_start(d.cursor_column) || d.cursor_column == d.width));
 }
 
-void TextOutput::clear_screen(int32_t method, uint32_t colour, uint32_t flags) {
+void TextOutput::clear_screen(int32_t method, uint32_t colour, ClsArgs args) {
     if (errors_.pending()) return;
     ScreenImage& d = screen_.destination();
-    const bool method_given = flags & 1, colour_given = flags & 2;
+    const bool method_given = given(args, ClsArgs::Method);
+    const bool colour_given = given(args, ClsArgs::Colour);
     uint32_t background = d.background;
     if (colour_given) {
         if (d.bytes_per_unit != 4 && colour > d.colour_mask) {
@@ -261,11 +262,13 @@ void TextOutput::clear_screen(int32_t method, uint32_t colour, uint32_t flags) {
 }
 
 void TextOutput::set_color(uint32_t foreground, uint32_t background, uint32_t third,
-                           uint32_t flags) {
+                           ColorArgs args) {
     (void)third;
-    if (errors_.pending() || (flags & 7) == 0) return;
+    if (errors_.pending() || args == ColorArgs::None) return;
     ScreenImage& d = screen_.destination();
-    const bool fg_given = flags & 1, bg_given = flags & 2, third_given = flags & 4;
+    const bool fg_given = given(args, ColorArgs::Foreground);
+    const bool bg_given = given(args, ColorArgs::Background);
+    const bool third_given = given(args, ColorArgs::Third);
     const DisplayTables& tables = screen_.tables();
 
     if (d.mode == 0) {
@@ -314,7 +317,7 @@ void TextOutput::switch_to_50_rows() {
     for (int i = 0; i < 2000; ++i) saved[i] = load_shared(video[i]);
     const int32_t foreground = screen_.destination().foreground;
     const uint32_t background = screen_.destination().background;
-    screen_.set_width(80, 50, 3);
+    screen_.set_width(80, 50, WidthArgs::Columns | WidthArgs::Rows);
     if (errors_.pending()) return;
     auto* cells = reinterpret_cast<uint16_t*>(memory.at(EmulatedMemory::kTextVideo));
     for (int i = 0; i < 2000; ++i) store_shared(cells[i], saved[i]);
@@ -323,10 +326,13 @@ void TextOutput::switch_to_50_rows() {
 }
 
 void TextOutput::set_cursor(int32_t row, int32_t column, int32_t visibility, int32_t start,
-                            int32_t stop, uint32_t flags) {
+                            int32_t stop, LocateArgs args) {
     if (errors_.pending()) return;
-    const bool row_given = flags & 1, column_given = flags & 2, visibility_given = flags & 4;
-    const bool start_given = flags & 8, stop_given = flags & 16;
+    const bool row_given = given(args, LocateArgs::Row);
+    const bool column_given = given(args, LocateArgs::Column);
+    const bool visibility_given = given(args, LocateArgs::Visibility);
+    const bool start_given = given(args, LocateArgs::Start);
+    const bool stop_given = given(args, LocateArgs::Stop);
     ScreenImage* d = &screen_.destination();
     if (row_given) {
         if (row < d->view_top) {

@@ -17,11 +17,32 @@
 #include <string_view>
 
 #include "runtime/console/screen.h"
+#include "runtime/kernel/arg_flags.h"
 #include "runtime/kernel/runtime_errors.h"
 #include "runtime/platform/platform.h"
 #include "runtime/strings/string_heap.h"
 
 namespace quendrel {
+
+// The arguments a CLS statement gave.
+enum class ClsArgs : uint32_t { None = 0, Method = 1, Colour = 2 };
+// The arguments a COLOR statement gave.
+enum class ColorArgs : uint32_t { None = 0, Foreground = 1, Background = 2, Third = 4 };
+// The arguments a LOCATE statement gave.
+enum class LocateArgs : uint32_t {
+    None = 0,
+    Row = 1,
+    Column = 2,
+    Visibility = 4,
+    Start = 8,
+    Stop = 16,
+};
+template <>
+inline constexpr bool enable_arg_flags<ClsArgs> = true;
+template <>
+inline constexpr bool enable_arg_flags<ColorArgs> = true;
+template <>
+inline constexpr bool enable_arg_flags<LocateArgs> = true;
 
 // The soft-key texts, kept by the key layer with its traps.
 class SoftKeyTexts {
@@ -47,13 +68,13 @@ public:
     void print_zone();
     void new_line();
     void put_cell(uint8_t character);
-    // flags: bit 0 method given, bit 1 colour given.
-    void clear_screen(int32_t method, uint32_t colour, uint32_t flags);
-    // flags: bit 0 foreground, bit 1 background, bit 2 third argument given.
-    void set_color(uint32_t foreground, uint32_t background, uint32_t third, uint32_t flags);
-    // flags: bit 0 row, bit 1 column, bit 2 visibility, bit 3 start, bit 4 stop given.
+    // CLS [method][, colour].
+    void clear_screen(int32_t method, uint32_t colour, ClsArgs given);
+    // COLOR [foreground][, background][, third]; nothing given does nothing.
+    void set_color(uint32_t foreground, uint32_t background, uint32_t third, ColorArgs given);
+    // LOCATE [row][, column][, visibility][, start][, stop].
     void set_cursor(int32_t row, int32_t column, int32_t visibility, int32_t start, int32_t stop,
-                    uint32_t flags);
+                    LocateArgs given);
     void view_print(int32_t top, int32_t bottom, bool given);
     int32_t current_row();
     int32_t current_column();

@@ -191,7 +191,7 @@ TEST_F(InputEditorTest, KeystrokesShowAndStoreOnlyWhatFits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        out.clear_screen(0, 0, 0);
+        out.clear_screen(0, 0, ClsArgs::None);
         at(3, 1);
         print("? ", false);
         declare(c.types);

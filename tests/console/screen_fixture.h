@@ -103,7 +103,9 @@ protected:
         TestString t(s);
         out.print_string(t.get(), line_end);
     }
-    void at(int row, int column) { out.set_cursor(row, column, 0, 0, 0, 3); }
+    void at(int row, int column) {
+        out.set_cursor(row, column, 0, 0, 0, LocateArgs::Row | LocateArgs::Column);
+    }
     int row() { return screen.destination().cursor_row; }
     int column() { return screen.destination().cursor_column; }
 

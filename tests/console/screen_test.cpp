@@ -231,7 +231,7 @@ TEST_F(ScreenTest, ScreenModeArguments) {
         {-300, 0, 0, 1, 258}, {0, -1, 0, 4, 5}, {0, 0, -2, 8, 5},
     };
     for (const Case& c : cases) {
-        screen.screen_mode(c.mode, 0, c.active, c.visual, 0, c.flags);
+        screen.screen_mode(c.mode, 0, c.active, c.visual, 0, ScreenArgs(c.flags));
         EXPECT_EQ(error(), c.error) << c.mode;
         clear_error();
     }
@@ -239,17 +239,17 @@ TEST_F(ScreenTest, ScreenModeArguments) {
 }
 
 TEST_F(ScreenTest, ScreenUntouchedSurvivesOnlyThePlainTextModeCall) {
-    screen.screen_mode(0, 0, 0, 0, 0, 1);
+    screen.screen_mode(0, 0, 0, 0, 0, ScreenArgs::Mode);
     EXPECT_EQ(screen.screen_untouched, 1);
     EXPECT_EQ(screen.page_slot(0), 2);  // same mode and size: nothing rebuilt
-    screen.screen_mode(0, 0, 0, 0, 0, 5);
+    screen.screen_mode(0, 0, 0, 0, 0, ScreenArgs::Mode | ScreenArgs::ActivePage);
     EXPECT_EQ(screen.screen_untouched, 0);
 }
 
 TEST_F(ScreenTest, ActiveAndVisualPages) {
     page(2).foreground = 12;
     page(2).cursor_row = 25;
-    screen.screen_mode(0, 0, 2, 0, 0, 4);
+    screen.screen_mode(0, 0, 2, 0, 0, ScreenArgs::ActivePage);
     EXPECT_EQ(screen.destination_slot(), screen.page_slot(2));
     EXPECT_EQ(screen.source_image_slot(), screen.page_slot(2));
     EXPECT_EQ(screen.display_page(), &page(2));  // the visual page follows
@@ -259,7 +259,7 @@ TEST_F(ScreenTest, ActiveAndVisualPages) {
     EXPECT_EQ(page(2).cursor_row, 25);
     EXPECT_EQ(page(2).view_bottom, 24);
 
-    screen.screen_mode(0, 0, 0, 3, 0, 8);
+    screen.screen_mode(0, 0, 0, 3, 0, ScreenArgs::VisualPage);
     EXPECT_EQ(screen.display_page(), &page(3));
     EXPECT_EQ(screen.destination_slot(), screen.page_slot(2));
 }
@@ -270,7 +270,7 @@ TEST_F(ScreenTest, SetWidthRebuildsThePagesUnderThePause) {
     memory.write8(EmulatedMemory::kTextVideo, 'X');
     {
         PauseAcknowledger builder(display);
-        screen.set_width(80, 50, 2);
+        screen.set_width(80, 50, WidthArgs::Rows);
         EXPECT_EQ(builder.acknowledged.load(), 1);
     }
     EXPECT_EQ(display.pause_state.load(), PauseState::Running);
@@ -300,7 +300,7 @@ TEST_F(ScreenTest, TextSizesAndTheirFonts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns * 1000 + c.rows);
-        screen.set_width(c.columns, c.rows, 3);
+        screen.set_width(c.columns, c.rows, WidthArgs::Columns | WidthArgs::Rows);
         ASSERT_EQ(error(), 0);
         EXPECT_EQ(page(0).width, c.columns);
         EXPECT_EQ(page(0).height, c.rows);
@@ -319,7 +319,7 @@ TEST_F(ScreenTest, SetWidthErrors) {
     };
     const Case cases[] = {{80, 25, 0}, {0, 25, 1}, {80, 0, 2}, {-5, 25, 3}, {70000, 25, 1}};
     for (const Case& c : cases) {
-        screen.set_width(c.columns, c.rows, c.flags);
+        screen.set_width(c.columns, c.rows, WidthArgs(c.flags));
         EXPECT_EQ(error(), 5);
         clear_error();
     }
@@ -329,14 +329,14 @@ TEST_F(ScreenTest, SetWidthErrors) {
 
 TEST_F(ScreenTest, ProgramImageAsScreenPage) {
     int32_t handle = screen.image_new(320, 200, 13, true);
-    screen.screen_mode(handle, 0, 0, 0, 0, 1);
+    screen.screen_mode(handle, 0, 0, 0, 0, ScreenArgs::Mode);
     EXPECT_EQ(screen.page_slot(0), -handle);
     EXPECT_EQ(screen.page_count(), 1);
     EXPECT_EQ(screen.display_page(), screen.image(-handle));
     EXPECT_EQ(screen.destination_slot(), -handle);
     // Back to text mode: the image loses its screen role but lives on, and
     // its 40 x 25 character size is one the text screen keeps.
-    screen.screen_mode(0, 0, 0, 0, 0, 1);
+    screen.screen_mode(0, 0, 0, 0, 0, ScreenArgs::Mode);
     EXPECT_EQ(screen.page_count(), 8);
     EXPECT_EQ(page(0).width, 40);
     EXPECT_EQ(page(0).font, 17u);

@@ -9,7 +9,7 @@ namespace quendrel {
 namespace {
 
 TEST_F(TextOutputTest, PrintWritesCharactersWithTheCurrentAttribute) {
-    out.set_color(14, 1, 0, 3);
+    out.set_color(14, 1, 0, ColorArgs::Foreground | ColorArgs::Background);
     print("Hi", true);
     EXPECT_EQ(row_text(page(0), 1, 1, 3), "Hi ");
     EXPECT_EQ(cell(page(0), 1, 1), 0x1E00 | 'H');
@@ -32,7 +32,7 @@ TEST_F(TextOutputTest, AttributeArithmetic) {
     };
     for (const Case& c : cases) {
         at(3, 1);
-        out.set_color(c.foreground, c.background, 0, 3);
+        out.set_color(c.foreground, c.background, 0, ColorArgs::Foreground | ColorArgs::Background);
         print("x", false);
         EXPECT_EQ(cell_attr(page(0), 3, 1), c.attribute) << c.foreground << " on " << c.background;
         EXPECT_EQ(dest().background, c.stored_background);
@@ -41,22 +41,24 @@ TEST_F(TextOutputTest, AttributeArithmetic) {
 }
 
 TEST_F(TextOutputTest, SetColorOnTextErrorsChangeNothing) {
-    out.set_color(4, 2, 0, 3);
+    out.set_color(4, 2, 0, ColorArgs::Foreground | ColorArgs::Background);
     struct Case {
         uint32_t foreground, background, flags;
     };
     const Case cases[] = {{32, 0, 1}, {0xFFFFFFFF, 0, 1}, {1, 16, 2}, {1, 0xFFFFFFFF, 3}};
     for (const Case& c : cases) {
-        out.set_color(c.foreground, c.background, 0, c.flags);
+        out.set_color(c.foreground, c.background, 0, ColorArgs(c.flags));
         EXPECT_EQ(error(), 5);
         clear_error();
     }
     EXPECT_EQ(dest().foreground, 4);
     EXPECT_EQ(dest().background, 2u);
-    out.set_color(9, 0, 77, 5);  // the third argument is ignored on text
+    out.set_color(
+        9, 0, 77,
+        ColorArgs::Foreground | ColorArgs::Third);  // the third argument is ignored on text
     EXPECT_EQ(error(), 0);
     EXPECT_EQ(dest().foreground, 9);
-    out.set_color(1, 1, 0, 0);  // nothing given: nothing happens
+    out.set_color(1, 1, 0, ColorArgs::None);  // nothing given: nothing happens
     EXPECT_EQ(dest().foreground, 9);
 }
 
@@ -94,7 +96,7 @@ TEST_F(TextOutputTest, SetColorOnPixelModes) {
         const uint32_t background = dest().background;
         std::vector<uint32_t> expected;
         if (dest().palette) expected.assign(dest().palette, dest().palette + 256);
-        out.set_color(c.foreground, c.background, 0, c.flags);
+        out.set_color(c.foreground, c.background, 0, ColorArgs(c.flags));
         EXPECT_EQ(error(), c.error);
         clear_error();
         EXPECT_EQ(dest().foreground, c.stored_foreground);
@@ -162,7 +164,7 @@ TEST_F(TextOutputTest, ScrollingMovesOnlyTheView) {
 }
 
 TEST_F(TextOutputTest, ScrollBlanksWithTheCurrentAttributeAndFromBelowTheView) {
-    out.set_color(15, 4, 0, 3);
+    out.set_color(15, 4, 0, ColorArgs::Foreground | ColorArgs::Background);
     at(25, 1);  // the last row lies below the view
     print("bottom", true);
     EXPECT_EQ(row(), 24);
@@ -287,7 +289,7 @@ TEST_F(TextOutputTest, ClearScreen) {
     auto fill = [&] {
         for (uint32_t i = 0; i < 2000; ++i) store_cell(page(0), i, text_cell('#', 0x2E));
     };
-    out.set_color(7, 1, 0, 3);
+    out.set_color(7, 1, 0, ColorArgs::Foreground | ColorArgs::Background);
     struct Case {
         int32_t method;
         uint32_t colour, flags;
@@ -305,7 +307,7 @@ TEST_F(TextOutputTest, ClearScreen) {
         SCOPED_TRACE(c.method * 100 + c.colour);
         fill();
         at(10, 10);
-        out.clear_screen(c.method, c.colour, c.flags);
+        out.clear_screen(c.method, c.colour, ClsArgs(c.flags));
         EXPECT_EQ(error(), 0);
         EXPECT_EQ(row(), 1);
         EXPECT_EQ(column(), 1);
@@ -325,7 +327,7 @@ TEST_F(TextOutputTest, ClearScreenErrors) {
     const Case cases[] = {{3, 0, 1}, {-1, 0, 1}, {0, 0x10000, 2}};
     print("keep", false);
     for (const Case& c : cases) {
-        out.clear_screen(c.method, c.colour, c.flags);
+        out.clear_screen(c.method, c.colour, ClsArgs(c.flags));
         EXPECT_EQ(error(), 5);
         clear_error();
     }
@@ -340,19 +342,19 @@ TEST_F(TextOutputTest, SetCursorRows) {
     EXPECT_EQ(page(0).height, 25);
     EXPECT_EQ(screen.screen_untouched, 1);
 
-    out.set_cursor(0, 0, 0, 0, 0, 1);
+    out.set_cursor(0, 0, 0, 0, 0, LocateArgs::Row);
     EXPECT_EQ(error(), 5);
     clear_error();
 
     // Once the program has changed the screen, row 26 is an error.
-    screen.screen_mode(0, 0, 0, 0, 0, 5);
+    screen.screen_mode(0, 0, 0, 0, 0, ScreenArgs::Mode | ScreenArgs::ActivePage);
     at(26, 1);
     EXPECT_EQ(error(), 5);
     EXPECT_EQ(row(), 25);
 }
 
 TEST_F(TextOutputTest, UntouchedScreenSwitchesTo50Rows) {
-    out.set_color(14, 1, 0, 3);
+    out.set_color(14, 1, 0, ColorArgs::Foreground | ColorArgs::Background);
     print("first row", false);
     at(25, 1);
     print("row 25", false);
@@ -378,7 +380,7 @@ TEST_F(TextOutputTest, UntouchedSwitchChecksItsOwnLimits) {
     const Case cases[] = {{51, 1, 1}, {30, 81, 3}};
     for (const Case& c : cases) {
         screen.screen_untouched = 1;
-        out.set_cursor(c.row, c.column, 0, 0, 0, c.flags);
+        out.set_cursor(c.row, c.column, 0, 0, 0, LocateArgs(c.flags));
         EXPECT_EQ(error(), 5);
         clear_error();
         EXPECT_EQ(screen.screen_untouched, 0);
@@ -396,11 +398,11 @@ TEST_F(TextOutputTest, SetCursorShapeAndVisibility) {
         {1, -1, 0, 0, 4}, {1, 0, 32, 0, 8}, {1, 0, 0, -1, 16},
     };
     for (const Case& c : errors_cases) {
-        out.set_cursor(0, c.column, c.visibility, c.start, c.stop, c.flags);
+        out.set_cursor(0, c.column, c.visibility, c.start, c.stop, LocateArgs(c.flags));
         EXPECT_EQ(error(), 5) << c.flags;
         clear_error();
     }
-    out.set_cursor(0, 0, 1, 2, 0, 4 | 8);
+    out.set_cursor(0, 0, 1, 2, 0, LocateArgs::Visibility | LocateArgs::Start);
     for (int p = 0; p < 8; ++p) {
         EXPECT_EQ(page(p).cursor_visible, 1) << p;
         EXPECT_EQ(page(p).cursor_start, 2) << p;
@@ -408,7 +410,7 @@ TEST_F(TextOutputTest, SetCursorShapeAndVisibility) {
     }
     int32_t handle = screen.image_new(80, 25, 0, true);
     screen.set_destination(handle);
-    out.set_cursor(0, 0, 0, 0, 31, 4 | 16);
+    out.set_cursor(0, 0, 0, 0, 31, LocateArgs::Visibility | LocateArgs::Stop);
     EXPECT_EQ(dest().cursor_stop, 31);
     EXPECT_EQ(page(0).cursor_stop, 4);  // an image is not a screen page
     EXPECT_EQ(page(0).cursor_visible, 1);
@@ -416,14 +418,14 @@ TEST_F(TextOutputTest, SetCursorShapeAndVisibility) {
 
 TEST_F(TextOutputTest, CursorPlacementAndWrapPending) {
     print(std::string(80, 'x'), false);
-    out.set_cursor(0, 0, 1, 0, 0, 4);  // neither row nor column
+    out.set_cursor(0, 0, 1, 0, 0, LocateArgs::Visibility);  // neither row nor column
     EXPECT_EQ(dest().wrap_pending, 2);
     EXPECT_EQ(out.current_row(), 2);
-    out.set_cursor(0, 7, 0, 0, 0, 2);
+    out.set_cursor(0, 7, 0, 0, 0, LocateArgs::Column);
     EXPECT_EQ(dest().wrap_pending, 0);
     EXPECT_EQ(row(), 1);
     EXPECT_EQ(column(), 7);
-    out.set_cursor(0, 0, 1, 0, 0, 4);
+    out.set_cursor(0, 0, 1, 0, 0, LocateArgs::Visibility);
     EXPECT_EQ(dest().wrap_pending, 0);
 }
 
@@ -456,8 +458,8 @@ TEST_F(TextOutputTest, ViewPrint) {
 TEST_F(TextOutputTest, NothingHappensWhileAnErrorIsPending) {
     run.pending_error.store(13);
     print("lost", true);
-    out.clear_screen(0, 0, 0);
-    out.set_color(1, 1, 0, 3);
+    out.clear_screen(0, 0, ClsArgs::None);
+    out.set_color(1, 1, 0, ColorArgs::Foreground | ColorArgs::Background);
     at(10, 10);
     EXPECT_EQ(cell(page(0), 1, 1), 0x0720);
     EXPECT_EQ(row(), 1);
@@ -505,8 +507,8 @@ TEST_F(TextOutputTest, SoftKeyLine) {
 
     // A forced redraw repeats it with the current colours; on a coloured
     // background the labels reverse to 7 on 0.
-    out.set_color(15, 1, 0, 3);
-    out.clear_screen(0, 0, 0);
+    out.set_color(15, 1, 0, ColorArgs::Foreground | ColorArgs::Background);
+    out.clear_screen(0, 0, ClsArgs::None);
     EXPECT_EQ(cell_attr(p, 25, 1), 0x1F);
     EXPECT_EQ(cell_attr(p, 25, 2), 0x07);
 
@@ -528,7 +530,7 @@ TEST_F(TextOutputTest, SoftKeyLineOnNarrowAndWideScreens) {
     const Case cases[] = {{40, 8, 5}, {120, 10, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns);
-        screen.set_width(c.columns, 25, 1);
+        screen.set_width(c.columns, 25, WidthArgs::Columns);
         out.soft_keys_off();
         out.soft_keys_on();
         const ScreenImage& p = page(0);

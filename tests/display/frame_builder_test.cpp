@@ -103,7 +103,7 @@ TEST_F(FrameBuilderTest, UnchangedPageIsDiscardedButStillAdvancesTheSerial) {
 }
 
 TEST_F(FrameBuilderTest, BlinkingCellAlternatesEveryEightSlots) {
-    out.set_color(14 + 16, 1, 0, 3);  // attribute 0x9E
+    out.set_color(14 + 16, 1, 0, ColorArgs::Foreground | ColorArgs::Background);  // attribute 0x9E
     at(1, 1);
     print("X", false);
     ASSERT_EQ(cell_attr(page(0), 1, 1), 0x9E);
@@ -151,7 +151,7 @@ TEST_F(FrameBuilderTest, APhaseStepThatChangesNoPixelMakesNoFrame) {
     set_blink_phase(true);
     EXPECT_FALSE(build());
 
-    out.set_color(14 + 16, 1, 0, 3);
+    out.set_color(14 + 16, 1, 0, ColorArgs::Foreground | ColorArgs::Background);
     at(2, 2);
     print("X", false);
     ASSERT_TRUE(build());
@@ -361,7 +361,7 @@ TEST_F(FrameBuilderTest, ClaimPrefersTheHighestFreeFrameThenDropsTheOldestReady)
 
 TEST_F(FrameBuilderTest, TrueColourPageIsCopiedAndUnchangedOnesDiscarded) {
     int32_t handle = screen.image_new(4, 3, 32, true);
-    screen.screen_mode(handle, 0, 0, 0, 0, 1);
+    screen.screen_mode(handle, 0, 0, 0, 0, ScreenArgs::Mode);
     ASSERT_EQ(error(), 0);
     ScreenImage& image = *screen.display_page();
     auto* px = reinterpret_cast<uint32_t*>(image.data);
@@ -382,7 +382,7 @@ TEST_F(FrameBuilderTest, TrueColourPageIsCopiedAndUnchangedOnesDiscarded) {
 
 TEST_F(FrameBuilderTest, IndexedPageGoesThroughItsPalette) {
     int32_t handle = screen.image_new(3, 2, 13, true);
-    screen.screen_mode(handle, 0, 0, 0, 0, 1);
+    screen.screen_mode(handle, 0, 0, 0, 0, ScreenArgs::Mode);
     ASSERT_EQ(error(), 0);
     ScreenImage& image = *screen.display_page();
     const uint8_t bytes[6] = {0, 1, 2, 15, 40, 255};
@@ -398,7 +398,7 @@ TEST_F(FrameBuilderTest, IndexedPageGoesThroughItsPalette) {
 
 TEST_F(FrameBuilderTest, ModeTenRefreshesItsPseudoColoursEvery512Ms) {
     int32_t handle = screen.image_new(4, 1, 10, true);
-    screen.screen_mode(handle, 0, 0, 0, 0, 1);
+    screen.screen_mode(handle, 0, 0, 0, 0, ScreenArgs::Mode);
     ASSERT_EQ(error(), 0);
     ScreenImage& image = *screen.display_page();
     const uint8_t bytes[4] = {0, 1, 2, 3};

@@ -63,8 +63,8 @@ protected:
         return n;
     }
     void set_blink_phase(bool on) { display.blink_counter.store(on ? 8 : 0); }
-    void show_cursor() { out.set_cursor(0, 0, 1, 0, 0, 4); }
-    void hide_cursor() { out.set_cursor(0, 0, 0, 0, 0, 4); }
+    void show_cursor() { out.set_cursor(0, 0, 1, 0, 0, LocateArgs::Visibility); }
+    void hide_cursor() { out.set_cursor(0, 0, 0, 0, 0, LocateArgs::Visibility); }
 
     FrameRing ring;
     DisplayOrder order{errors};

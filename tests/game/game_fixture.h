@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "game/program.h"
-#include "runtime/console/key_layer.h"
 #include "support/run_fixture.h"
 
 namespace quendrel {
@@ -33,17 +32,13 @@ protected:
     // so that it does not go on drawing behind the next tests.
     void TearDown() override {
         if (platform.exit_status.load() >= 0) return;
-        rt.run.exit_requests.fetch_add(1);
+        session.close();
         EXPECT_TRUE(wait_for_exit(kWait));
         EXPECT_EQ(platform.exit_status.load(), 0);
     }
 
     // The row shows `text` followed by nothing but spaces.
-    bool row_is(int row, std::string_view text) {
-        const std::string shown = row_text(row);
-        return std::string_view(shown).substr(0, text.size()) == text &&
-               shown.find_first_not_of(' ', text.size()) == std::string::npos;
-    }
+    bool row_is(int row, std::string_view text) { return session.row_is(row, text); }
     bool rows_are(const Rows& rows) {
         for (const auto& [row, text] : rows)
             if (!row_is(row, text)) return false;
@@ -54,9 +49,7 @@ protected:
     bool reader_waiting() { return clock_text().find(':') != std::string::npos; }
     // Only the drains of the reader and of the key pauses read the key
     // buffer, so an empty one after typing means a drain has run since.
-    bool keys_drained() {
-        return rt.memory.load16(KeyLayer::kBufferHead) == rt.memory.load16(KeyLayer::kBufferTail);
-    }
+    bool keys_drained() { return session.keys_read(); }
     bool main_screen_ready() { return keys_drained() && row_is(15, kHint) && reader_waiting(); }
     // Everything but the case clock, which moves.
     std::string screen_without_clock() {

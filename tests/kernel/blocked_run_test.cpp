@@ -32,10 +32,10 @@ struct NoKeys : KeySource {
     StringDescriptor* poll_key() override { return nullptr; }
 };
 
-StringDescriptor* name_of(Runtime& rt, const std::string& path) {
+StringDescriptor* name_of(StringHeap& strings, const std::string& path) {
     static std::string kept;
     kept = path;
-    return rt.strings.string_from_text(kept.c_str());
+    return strings.string_from_text(kept.c_str());
 }
 
 TEST(BrokenPipeDeathTest, PutToAPipeWhoseReaderHasGoneIsErrorSeventyFive) {
@@ -48,7 +48,8 @@ TEST(BrokenPipeDeathTest, PutToAPipeWhoseReaderHasGoneIsErrorSeventyFive) {
         const char* args[] = {"quendrel"};
         rt.start_up(1, args);
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        rt.files.file_open(name_of(rt, fifo), kOpenOutput, kAccessNone, kLockNone, 1, 0, false);
+        rt.files.file_open(name_of(rt.strings, fifo), kOpenOutput, kAccessNone, kLockNone, 1, 0,
+                           false);
         if (rt.run.pending_error.exchange(0) != 0) _exit(1);
         ::close(reader);
         NoScreen screen;
@@ -66,9 +67,10 @@ enum class Blocking { OpenOfAPipeWithoutWriter, ReadWithoutData };
 Blocking blocking;
 std::string fifo_path;
 
-void blocked_program(Runtime& rt) {
+void blocked_program(ProgramRuntime& rt) {
     if (blocking == Blocking::OpenOfAPipeWithoutWriter) {
-        rt.files.file_open(name_of(rt, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0, false);
+        rt.files.file_open(name_of(rt.strings, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0,
+                           false);
     } else {
         int ends[2];
         if (pipe(ends) != 0) _exit(3);

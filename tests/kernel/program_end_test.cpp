@@ -7,9 +7,9 @@ using ProgramEndTest = RunFixture;
 
 std::atomic<int> reached_end{0};
 
-void print_then_end(Runtime& rt) {
-    rt.text.set_color(14, 1, 0, 3);
-    rt.text.clear_screen(0, 0, 0);
+void print_then_end(ProgramRuntime& rt) {
+    rt.text.set_color(14, 1, 0, ColorArgs::Foreground | ColorArgs::Background);
+    rt.text.clear_screen(0, 0, ClsArgs::None);
     StringDescriptor* s = rt.strings.string_from_text("The case is closed.");
     rt.text.print_string(s, true);
     rt.strings.temp_cleanup(1, 0);
@@ -35,14 +35,14 @@ TEST_F(ProgramEndTest, PromptOnTheBottomRowThenAKeyEndsTheRun) {
 TEST_F(ProgramEndTest, ClosingTheWindowDuringThePromptEndsTheRun) {
     start(print_then_end);
     ASSERT_TRUE(wait_for_text("Press any key to continue"));
-    rt.run.exit_requests.fetch_or(1);
+    session.close();
     ASSERT_TRUE(wait_for_exit());
     EXPECT_EQ(platform.exit_status.load(), 0);
     EXPECT_EQ(rt.run.stopped_threads.load(), 3);
 }
 
-void end_in_manual_display(Runtime& rt) {
-    rt.display.display_mode.store(DisplayMode::Manual);
+void end_in_manual_display(ProgramRuntime& rt) {
+    rt.clock.display_frame();  // from here on the program shows its frames
     rt.program_end();
 }
 

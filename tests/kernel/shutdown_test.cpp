@@ -2,6 +2,9 @@
 // program thread at its checkpoint and the frame thread ends the process.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "runtime/runtime.h"
 #include "support/test_platform.h"
 
@@ -10,11 +13,11 @@ namespace {
 
 std::atomic<int> statements{0};
 
-void looping_program(Runtime& rt) {
+void looping_program(ProgramRuntime& rt) {
     for (int line = 1;; line = line % 100 + 1) {
         statements++;
-        if (rt.run.pending_event.load()) rt.errors.statement_checkpoint(line);
-        rt.platform.sleep_ms(1);
+        if (rt.checkpoint_wanted()) rt.errors.statement_checkpoint(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -5,7 +5,9 @@
 // Test hooks, from the environment:
 //   QUENDREL_FRAME_DUMP=path  after each shown page, the frame the builder
 //                             made goes to path.N (N = 1, 2, ...): width
-//                             and height as 32-bit words, then the pixels.
+//                             and height as 32-bit words, then the pixels
+//                             (the runtime writes them: frames are none of
+//                             a program's business).
 //   QUENDREL_PROBE_SLOW_MS=n  n ms between checkpoints while waiting; a
 //                             close request, once seen, is logged to the
 //                             key log ("close") n ms before the checkpoint
@@ -24,9 +26,11 @@
 //                             on a connection of the probe's own, twice.
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <string>
+#include <thread>
 
-#include "runtime/runtime.h"
+#include "runtime/program_runtime.h"
 #include "window/demo_page.h"
 
 // After the runtime's headers: Xlib's macros (None, Success) would clash.
@@ -34,23 +38,6 @@
 
 namespace quendrel {
 namespace {
-
-void dump_frame(Runtime& rt, const char* path, int sequence) {
-    // Display is manual and only this thread builds, so the newest
-    // picture's pixels stay as they are while they are written out.
-    int i = rt.frame_ring.most_recent_picture();
-    if (i < 0 || !path) return;
-    const SoftwareFrame& f = rt.frame_ring.frame(i);
-    std::string final_path = std::string(path) + "." + std::to_string(sequence);
-    std::string temporary = final_path + ".tmp";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return;
-    int32_t size[2] = {f.width, f.height};
-    std::fwrite(size, sizeof size, 1, out);
-    std::fwrite(f.pixels.get(), 4, size_t(f.width) * size_t(f.height), out);
-    std::fclose(out);
-    std::rename(temporary.c_str(), final_path.c_str());
-}
 
 // Two refused requests, sent the way any part of the process might.
 void send_bad_requests() {
@@ -61,9 +48,8 @@ void send_bad_requests() {
     XCloseDisplay(display);
 }
 
-void probe_program(Runtime& rt) {
-    if (const char* title = std::getenv("QUENDREL_PROBE_TITLE")) rt.window.set_window_title(title);
-    const char* dump = std::getenv("QUENDREL_FRAME_DUMP");
+void probe_program(ProgramRuntime& rt) {
+    if (const char* title = std::getenv("QUENDREL_PROBE_TITLE")) rt.window.set_title(title);
     const char* slow = std::getenv("QUENDREL_PROBE_SLOW_MS");
     const uint32_t wait_ms = slow ? uint32_t(std::atoi(slow)) : 10;
     const char* key_log_path = std::getenv("QUENDREL_KEY_LOG");
@@ -72,18 +58,15 @@ void probe_program(Runtime& rt) {
     FILE* key_log = key_log_path ? std::fopen(key_log_path, "w") : nullptr;
     const char* mouse_log_path = std::getenv("QUENDREL_MOUSE_LOG");
     FILE* mouse_log = mouse_log_path ? std::fopen(mouse_log_path, "w") : nullptr;
-    uint64_t mouse_read = 0;
     const bool bad_requests = std::getenv("QUENDREL_PROBE_BAD_REQUEST") != nullptr;
     ScreenImage& page = *rt.screen.display_page();
     write_demo_page(page);
     rt.clock.display_frame();
-    int sequence = 1;
-    dump_frame(rt, dump, sequence);
     int column = 1;
     for (int line = 1;; ++line) {
         int32_t code = rt.keys.key_hit();
         if (code != 0 && later_title) {
-            rt.window.set_window_title(later_title);
+            rt.window.set_title(later_title);
             later_title = nullptr;
         }
         if (key_log) {
@@ -99,10 +82,8 @@ void probe_program(Runtime& rt) {
             std::fflush(key_log);
         }
         if (mouse_log) {
-            for (const uint64_t n = rt.mouse_ring->written(); mouse_read < n; ++mouse_read) {
-                const MouseEvent e = rt.mouse_ring->at(mouse_read);
+            for (MouseEvent e; rt.mouse.next_event(e);)
                 std::fprintf(mouse_log, "mouse %d %d %d\n", int(e.x), int(e.y), int(e.buttons));
-            }
             std::fflush(mouse_log);
         }
         if (code == '?' && bad_requests) {
@@ -113,15 +94,14 @@ void probe_program(Runtime& rt) {
             store_cell(page, uint32_t(19 * 80 + column - 1), text_cell(uint8_t(code), 0x0E));
             ++column;
             rt.clock.display_frame();
-            dump_frame(rt, dump, ++sequence);
         }
-        if (key_log && slow && (rt.run.exit_requests.load() & 1)) {
+        if (key_log && slow && rt.window.close_requested()) {
             std::fputs("close\n", key_log);
             std::fflush(key_log);
-            rt.platform.sleep_ms(wait_ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
         }
-        if (rt.run.pending_event.load()) rt.errors.statement_checkpoint(line);
-        rt.platform.sleep_ms(wait_ms);
+        if (rt.checkpoint_wanted()) rt.errors.statement_checkpoint(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
     }
 }
 

@@ -1,4 +1,5 @@
-// The statement protocol of translated code, in one place.
+// The statement protocol of translated code, in one place: every
+// translated program runs its statements through it.
 //
 // After a statement has done its work the procedure releases the
 // temporaries it made down to its mark and, while the runtime asks for
@@ -64,12 +65,12 @@ private:
     // Returns true when the checkpoint asks for the statement again.
     bool end(int32_t line) {
         rt_.strings.temp_cleanup(mark_, 0);
-        if (!rt_.run.pending_event.load()) return false;
+        if (!rt_.checkpoint_wanted()) return false;
         rt_.errors.statement_checkpoint(line, 0, nullptr);
         return rt_.errors.repeat_request != 0;
     }
     void checkpoint(int32_t line) {
-        if (rt_.run.pending_event.load()) rt_.errors.statement_checkpoint(line, 0, nullptr);
+        if (rt_.checkpoint_wanted()) rt_.errors.statement_checkpoint(line, 0, nullptr);
     }
 
     ProgramRuntime& rt_;
