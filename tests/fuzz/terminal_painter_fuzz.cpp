@@ -56,9 +56,8 @@ size_t own_sequence(const std::string& bytes, size_t i) {
     if (k >= bytes.size()) fail("a sequence cut off", bytes);
     const char final = bytes[k];
     auto all_numbers = [&] {
-        return std::all_of(params.begin(), params.end(), [](const std::string& p) {
-            return !p.empty() && p.size() <= 3;
-        });
+        return std::all_of(params.begin(), params.end(),
+                           [](const std::string& p) { return !p.empty() && p.size() <= 3; });
     };
     bool known;
     if (is_private) {
@@ -90,9 +89,10 @@ void check_bytes(const std::string& bytes, bool utf8) {
             ++i;
         } else {
             if (!utf8) fail("a byte past ASCII in ASCII mode", bytes);
-            const size_t n = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2
-                             : b >= 0xF0 && b <= 0xF4                     ? 3
-                                                                          : 0;
+            const size_t n = b >= 0xC2 && b <= 0xDF   ? 1
+                             : b >= 0xE0 && b <= 0xEF ? 2
+                             : b >= 0xF0 && b <= 0xF4 ? 3
+                                                      : 0;
             if (n == 0) fail("bad UTF-8 lead", bytes);
             char32_t ch = b & (0x3F >> n);
             for (size_t k = 1; k <= n; ++k) {
@@ -196,7 +196,8 @@ void check_screen(const Terminal& term, Page& page, const TerminalPainter& paint
         for (int c = 0; c < term.columns; ++c) {
             const VTermScreenCell shown = term.cell(r, c);
             const char32_t ch = shown.chars[0] ? char32_t(shown.chars[0]) : U' ';
-            if (shown.width != 1) fail("a cell of width " + std::to_string(shown.width) + where(r, c), bytes);
+            if (shown.width != 1)
+                fail("a cell of width " + std::to_string(shown.width) + where(r, c), bytes);
             if (r >= view_rows || c >= p.columns) {
                 if (ch != U' ') fail("text outside the page" + where(r, c), bytes);
                 continue;
@@ -204,8 +205,8 @@ void check_screen(const Terminal& term, Page& page, const TerminalPainter& paint
             if (box) continue;  // the box covers part of the page
             const uint16_t cell = p.cells[size_t(r + top) * size_t(p.columns) + size_t(c)];
             const uint8_t code = uint8_t(cell), attribute = uint8_t(cell >> 8);
-            const bool blank = ((attribute & 0x80) && !p.blink_phase) || code == 0 || code == ' ' ||
-                               code == 255;
+            const bool blank =
+                ((attribute & 0x80) && !p.blink_phase) || code == 0 || code == ' ' || code == 255;
             const char32_t glyph = blank          ? U' '
                                    : options.utf8 ? cp437_to_unicode(code)
                                                   : char32_t(cp437_ascii_standin(code)[0]);
@@ -217,9 +218,9 @@ void check_screen(const Terminal& term, Page& page, const TerminalPainter& paint
             if (!colour_is(shown.bg, options.true_colour, kAnsiOfPc[bg],
                            p.palette[size_t(bg)] & 0xFFFFFF))
                 fail("background" + where(r, c), bytes);
-            if (!blank && !colour_is(shown.fg, options.true_colour,
-                                     (fg < 8 ? 0 : 8) + kAnsiOfPc[fg & 7],
-                                     p.palette[size_t(fg)] & 0xFFFFFF))
+            if (!blank &&
+                !colour_is(shown.fg, options.true_colour, (fg < 8 ? 0 : 8) + kAnsiOfPc[fg & 7],
+                           p.palette[size_t(fg)] & 0xFFFFFF))
                 fail("foreground" + where(r, c), bytes);
         }
     }
@@ -234,9 +235,7 @@ void check_screen(const Terminal& term, Page& page, const TerminalPainter& paint
     }
 }
 
-std::string fuzz_text(FuzzedDataProvider& data) {
-    return data.ConsumeRandomLengthString(120);
-}
+std::string fuzz_text(FuzzedDataProvider& data) { return data.ConsumeRandomLengthString(120); }
 
 }  // namespace
 
