@@ -96,11 +96,13 @@ TEST_F(FileFaultsTest, APipeOpenedForReadingWaitsForItsWriterAndEndsAtTheStop) {
 
     // No writer: the stop ends the wait, and the thread halts as at a checkpoint.
     auto child = [&] {
-        std::thread stopper([&] {
+        // Detached: the child ends with _exit while it may have finished,
+        // and a finished thread never joined is a leak to ThreadSanitizer.
+        std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             run.stop_threads.store(1);
             platform.ring_doorbell();
-        });
+        }).detach();
         std::thread watcher([&] {
             for (int i = 0; i < 5000; ++i) {
                 if (run.stopped_threads.load() & bit(StoppedThread::Program)) _exit(0);
