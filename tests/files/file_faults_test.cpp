@@ -70,6 +70,11 @@ TEST_F(FileFaultsTest, ALockClauseWithoutItsDescriptorFailsWithFileNotFoundAndKe
         const std::string file = path("locked.txt");
         StringDescriptor* names[3];
         for (StringDescriptor*& name : names) name = literal(file.c_str());
+        // One error reported before then too: the check of the calls that
+        // report it is remembered, and needs no pipe later.
+        fs.file_open(literal(path("absent.txt").c_str()), kOpenInput, kAccessNone, kLockNone, 3, -1,
+                     false);
+        if (error.exchange(0) != 53) _exit(5);
         leave_free_descriptors(1);
         fs.file_open(names[0], kOpenOutput, kAccessNone, kLockReadWrite, 1, -1, false);
         if (error.exchange(0) != 53) _exit(1);

@@ -51,7 +51,10 @@ TEST(InstalledLedgerTest, BuiltAgainstTheInstalledPackageAndPlayedInATerminal) {
     fs::copy(QUENDREL_SOURCE_DIR "/examples/ledger", root / "src", fs::copy_options::recursive);
     ASSERT_TRUE(run("cmake -S '" + (root / "src").string() + "' -B '" + (root / "build").string() +
                         "' -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" +
-                        (root / "prefix").string() + "' && cmake --build '" +
+                        (root / "prefix").string() +
+                        "' -DCMAKE_CXX_FLAGS='" QUENDREL_EXAMPLE_FLAGS
+                        "' -DCMAKE_EXE_LINKER_FLAGS='" QUENDREL_EXAMPLE_FLAGS
+                        "' && cmake --build '" +
                         (root / "build").string() + "'",
                     log))
         << read_all(log);
