@@ -17,7 +17,7 @@
 #include "runtime/console/key_codes.h"
 #include "runtime/console/screen_image.h"
 #include "runtime/platform/host_platform.h"
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 
 namespace quendrel {
 
@@ -331,7 +331,7 @@ void TerminalFrontEnd::apply_title() {
     // a terminal.
     std::unique_ptr<char[]> title = parts_.window.take_title();
     if (!title) return;
-    write_out("\x1b]2;" + terminal_text(title.get(), painter_.options().utf8) + "\x07");
+    write_out("\x1b]2;" + safe_text(title.get(), painter_.options().utf8) + "\x07");
 }
 
 // ------------------------------------------------------------------ message boxes

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "runtime/console/key_codes.h"
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 
 namespace quendrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 
 namespace quendrel {
 namespace {

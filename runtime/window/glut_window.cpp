@@ -1,5 +1,7 @@
 #include "runtime/window/glut_window.h"
 
+#include "runtime/console/cp437_unicode.h"
+
 #include "runtime/window/window_keys.h"
 #include "runtime/window/x11_fatal_errors.h"
 
@@ -83,7 +85,7 @@ bool GlutWindow::open(int& argc, char** argv) {
         return false;
     }
     std::unique_ptr<char[]> title = state_.take_title();
-    window_ = glutCreateWindow(title ? title.get() : "Untitled");
+    window_ = glutCreateWindow(title ? safe_text(title.get(), false).c_str() : "Untitled");
     run_.window_created.store(1);
 
     GLenum status = glewInit();
@@ -95,6 +97,7 @@ bool GlutWindow::open(int& argc, char** argv) {
 
     Display* display = glXGetCurrentDisplay();
     hook_.install(display, *this);
+    if (title) name_window(title.get());
     // Which process the window belongs to, as window managers (and tools
     // that find windows by process) read it.
     const long pid = long(getpid());
@@ -249,7 +252,19 @@ void GlutWindow::raw_keys_through_this_one() {
 
 void GlutWindow::apply_title() {
     // The program thread only leaves the text; the window library is ours.
-    if (std::unique_ptr<char[]> title = state_.take_title()) glutSetWindowTitle(title.get());
+    if (std::unique_ptr<char[]> title = state_.take_title()) name_window(title.get());
+}
+
+// The title is program text in code page 437: window managers read the
+// UTF-8 name, older ones the Latin-1 WM_NAME, which gets printable ASCII
+// stand-ins; neither ever holds a control character.
+void GlutWindow::name_window(const char* title) {
+    glutSetWindowTitle(safe_text(title, false).c_str());
+    Display* display = glXGetCurrentDisplay();
+    const std::string name = safe_text(title, true);
+    XChangeProperty(display, glXGetCurrentDrawable(), XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
 }
 
 void GlutWindow::reshape_window(int width, int height) {

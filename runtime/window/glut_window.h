@@ -87,6 +87,7 @@ public:
 
 private:
     void apply_title();
+    void name_window(const char* title);
     // A mouse position in window pixels to frame pixels.
     void to_frame(int& x, int& y) const { presenter_.window_to_frame_pixel(x, y); }
 

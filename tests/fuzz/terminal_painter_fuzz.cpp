@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 #include "runtime/terminal/terminal_painter.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/console/screen_image.h"
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 #include "vt_screen.h"
 
 namespace quendrel {

@@ -1,6 +1,6 @@
 #include "terminal_session/pty_session.h"
 
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 
 #include <fcntl.h>
 #include <poll.h>

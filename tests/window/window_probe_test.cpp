@@ -139,6 +139,19 @@ TEST_F(X11WindowTest, TheProgramsTitleNamesTheWindow) {
     EXPECT_EQ(display.find_window("Untitled"), 0u);
 }
 
+// A title is program text in code page 437: 0x9C and 0x9B are the pound
+// and cent signs and 0x1B an arrow, never controls (ST, CSI, ESC) in a
+// window's names.
+TEST_F(X11WindowTest, ATitleNamesTheWindowInUtf8WithoutControlCharacters) {
+    probe = std::make_unique<Process>(WINDOW_PROBE,
+                                      std::vector<std::string>{"QUENDREL_PROBE_TITLE=Costs \x9C"
+                                                               "5 \x9B"
+                                                               "2J\x1B[1m"});
+    const Window w = display.wait_for_window("Costs L5 c2J<[1m", 10000, probe->pid());
+    ASSERT_NE(w, 0u) << "no window with the title's ASCII stand-ins as WM_NAME";
+    EXPECT_EQ(display.utf8_name(w), "Costs \u00A35 \u00A22J\u2190[1m");
+}
+
 // Nothing new is shown meanwhile, so the window waits for X events alone
 // until the program's request wakes it.
 TEST_F(X11WindowTest, ATitleSetWhileTheWindowIdlesNamesIt) {

@@ -83,6 +83,29 @@ Window Display::wait_for_window(const std::string& name, int timeout_ms, long pi
     return 0;
 }
 
+std::string Display::utf8_name(Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+    return name;
+}
+
+std::string Display::wm_name(Window w) {
+    char* fetched = nullptr;
+    std::string name;
+    if (XFetchName(display_, w, &fetched) && fetched) name = fetched;
+    if (fetched) XFree(fetched);
+    return name;
+}
+
 bool Display::window_exists(Window w) {
     auto previous = XSetErrorHandler(ignore_errors);
     XWindowAttributes a{};

@@ -31,6 +31,9 @@ public:
     // Waits up to timeout_ms for it.
     Window wait_for_window(const std::string& name, int timeout_ms, long pid = 0);
     bool window_exists(Window w);
+    // The window's names: _NET_WM_NAME (UTF-8) and WM_NAME; empty when unset.
+    std::string utf8_name(Window w);
+    std::string wm_name(Window w);
     void size_of(Window w, int& width, int& height);
     // Moves it to (0, 0) and gives it the input focus.
     void place_and_focus(Window w);

@@ -1,4 +1,4 @@
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 
 #include <array>
 
@@ -113,7 +113,7 @@ void append_utf8(std::string& out, char32_t ch) {
     }
 }
 
-std::string terminal_text(std::string_view cp437, bool utf8) {
+std::string safe_text(std::string_view cp437, bool utf8) {
     std::string out;
     for (const char byte : cp437) {
         const uint8_t code = static_cast<uint8_t>(byte);

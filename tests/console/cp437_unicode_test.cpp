@@ -1,4 +1,4 @@
-#include "runtime/terminal/cp437_unicode.h"
+#include "runtime/console/cp437_unicode.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -139,7 +139,7 @@ TEST(TerminalText, NoProgramTextBecomesATerminalControl) {
     for (int code = 1; code < 256; ++code) every += char(code);
     for (bool utf8 : {true, false}) {
         SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
-        const std::string out = terminal_text(every, utf8);
+        const std::string out = safe_text(every, utf8);
         if (!utf8) {
             for (char c : out) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(uint8_t(c));
             continue;
@@ -151,18 +151,18 @@ TEST(TerminalText, NoProgramTextBecomesATerminalControl) {
         EXPECT_EQ(points.size(), 255u);  // each character shown, none lost
     }
     // In code page 437, 0x9C is the pound sign and 0x9B the cent sign, not ST and CSI.
-    EXPECT_EQ(terminal_text("Costs \x9C"
-                            "5 \x9B"
-                            "2J",
-                            true),
+    EXPECT_EQ(safe_text("Costs \x9C"
+                        "5 \x9B"
+                        "2J",
+                        true),
               "Costs £5 ¢2J");
-    EXPECT_EQ(terminal_text("Costs \x9C"
-                            "5 \x9B"
-                            "2J",
-                            false),
+    EXPECT_EQ(safe_text("Costs \x9C"
+                        "5 \x9B"
+                        "2J",
+                        false),
               "Costs L5 c2J");
     // The UTF-8 form of U+009B is two code page 437 characters.
-    EXPECT_EQ(terminal_text("\xC2\x9B", true), "┬¢");
+    EXPECT_EQ(safe_text("\xC2\x9B", true), "┬¢");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Code page 437 as the PC shows it, in Unicode and in plain ASCII, for a
-// terminal front-end that draws the text page with the terminal's own font.
+// Code page 437 as the PC shows it, in Unicode and in plain ASCII: for a
+// terminal front-end that draws the text page with the terminal's own font,
+// and for program text a front-end shows outside the page (a title).
 #pragma once
 
 #include <cstdint>
@@ -24,11 +25,11 @@ int unicode_to_cp437(char32_t ch);
 // Surrogates and values past U+10FFFF are written as U+FFFD.
 void append_utf8(std::string& out, char32_t ch);
 
-// Program text (code page 437) for the terminal outside the page, such as a
-// title: each character as the page shows it, in UTF-8 or in printable
-// ASCII stand-ins, and never a byte a terminal could take for a control
-// (C0, DEL, or C1 from U+0080 to U+009F): a program's text must not become
-// a terminal command. A blank cell's character is a space.
-std::string terminal_text(std::string_view cp437, bool utf8);
+// Program text (code page 437) shown outside the page, such as a title:
+// each character as the page shows it, in UTF-8 or in printable ASCII
+// stand-ins, and never a control character (C0, DEL, or C1 from U+0080 to
+// U+009F): a program's text must not become a terminal command, nor a
+// window name with controls in it. A blank cell's character is a space.
+std::string safe_text(std::string_view cp437, bool utf8);
 
 }  // namespace quendrel
