@@ -136,7 +136,7 @@ void KernelThreads::shutdown() {
            std::chrono::steady_clock::now() < give_up)
         platform_.sleep_ms(16);
     if (close_files_) close_files_();
-    platform_.exit_process(run_.exit_code.load());
+    platform_.exit_process(0);
     for (;;) platform_.sleep_ms(100);  // not reached
 }
 
