@@ -132,10 +132,15 @@ void KernelThreads::shutdown() {
     // run ends without it in under a second.
     // Real time, whatever clock the platform keeps.
     const auto give_up = std::chrono::steady_clock::now() + kStopWait;
-    while (run_.stopped_threads.load() != kAllWorkersStopped &&
+    bool all_stopped;
+    while (!(all_stopped = run_.stopped_threads.load() == kAllWorkersStopped) &&
            std::chrono::steady_clock::now() < give_up)
         platform_.sleep_ms(16);
-    if (close_files_) close_files_();
+    // A worker still running may be inside the file layer, so its tables
+    // are left alone then: every write went straight to the operating
+    // system (the file layer keeps no buffer of its own), and the process
+    // exit closes the descriptors and releases their locks.
+    if (all_stopped && close_files_) close_files_();
     platform_.exit_process(0);
     for (;;) platform_.sleep_ms(100);  // not reached
 }

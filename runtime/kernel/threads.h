@@ -5,7 +5,8 @@
 // passes lets the display build a frame or the keyboard re-read the lock
 // keys. When the run ends it stops the other threads at their next
 // checkpoint or wait, closes files and exits the process; a thread that has
-// not halted within 0.9 seconds does not hold the exit back.
+// not halted within 0.9 seconds does not hold the exit back, and its files
+// are left to the process exit to close.
 #pragma once
 
 #include <atomic>

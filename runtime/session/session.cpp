@@ -97,4 +97,13 @@ bool Session::wait_for_end(int timeout_ms) {
     return wait_until([&] { return ended(); }, timeout_ms);
 }
 
+bool Session::press_until_ended(int32_t code, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        press(code);
+        if (wait_for_end(500)) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 }  // namespace quendrel

@@ -69,6 +69,10 @@ public:
     // Asks the run to end as the window's close box would.
     void close();
     bool wait_for_end(int timeout_ms = kDefaultWaitMs);
+    // The closing prompt throws away keys typed before it waits, and a key
+    // can land between the prompt's text and that wait: the key is typed
+    // again every half second until the run ends.
+    bool press_until_ended(int32_t code, int timeout_ms = kDefaultWaitMs);
     bool ended() const { return platform_.exit_status.load() >= 0; }
     // The process status the run ended with; -1 while it goes on.
     int status() const { return platform_.exit_status.load(); }

@@ -62,17 +62,25 @@ TEST_F(FileFaultsTest, AStatementThatFillsTheDeviceLeavesNoPartOfItInTheFile) {
 TEST_F(FileFaultsTest, ALockClauseWithoutItsDescriptorFailsWithFileNotFoundAndKeepsTheNumberFree) {
     write_file("locked.txt", "secret\r\n");
     auto child = [&] {
+        // Everything the fixture gives is taken before the descriptors run
+        // short: UndefinedBehaviorSanitizer checks a call on the fixture (a
+        // polymorphic object) with a pipe, which then cannot be had.
+        FileSystem& fs = files;
+        std::atomic<int32_t>& error = run.pending_error;
+        const std::string file = path("locked.txt");
+        StringDescriptor* names[3];
+        for (StringDescriptor*& name : names) name = literal(file.c_str());
         leave_free_descriptors(1);
-        open("locked.txt", kOpenOutput, 1, kAccessNone, kLockReadWrite);
-        if (take_error() != 53) _exit(1);
-        if (files.handle_of(1) != -1) _exit(2);
+        fs.file_open(names[0], kOpenOutput, kAccessNone, kLockReadWrite, 1, -1, false);
+        if (error.exchange(0) != 53) _exit(1);
+        if (fs.handle_of(1) != -1) _exit(2);
         // With two descriptors the lock holds: another opening is refused.
         leave_free_descriptors(2);
-        open("locked.txt", kOpenOutput, 1, kAccessNone, kLockReadWrite);
-        if (take_error() != 0) _exit(3);
+        fs.file_open(names[1], kOpenOutput, kAccessNone, kLockReadWrite, 1, -1, false);
+        if (error.exchange(0) != 0) _exit(3);
         leave_free_descriptors(1);
-        open("locked.txt", kOpenInput, 2);
-        if (take_error() != 70) _exit(4);
+        fs.file_open(names[2], kOpenInput, kAccessNone, kLockNone, 2, -1, false);
+        if (error.exchange(0) != 70) _exit(4);
         _exit(0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
@@ -96,11 +104,13 @@ TEST_F(FileFaultsTest, APipeOpenedForReadingWaitsForItsWriterAndEndsAtTheStop) {
 
     // No writer: the stop ends the wait, and the thread halts as at a checkpoint.
     auto child = [&] {
-        std::thread stopper([&] {
+        // Detached: the child ends with _exit while it may have finished,
+        // and a finished thread never joined is a leak to ThreadSanitizer.
+        std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             run.stop_threads.store(1);
             platform.ring_doorbell();
-        });
+        }).detach();
         std::thread watcher([&] {
             for (int i = 0; i < 5000; ++i) {
                 if (run.stopped_threads.load() & bit(StoppedThread::Program)) _exit(0);

@@ -3,6 +3,7 @@
 // never returns. Each in a child process, which an alarm ends if the run
 // does not end by itself.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +64,7 @@ TEST(BrokenPipeDeathTest, PutToAPipeWhoseReaderHasGoneIsErrorSeventyFive) {
 }
 
 // The program thread's statement, in the child.
-enum class Blocking { OpenOfAPipeWithoutWriter, ReadWithoutData };
+enum class Blocking { OpenOfAPipeWithoutWriter, ReadWithoutData, LineInputInsideTheFileLayer };
 Blocking blocking;
 std::string fifo_path;
 
@@ -71,6 +72,16 @@ void blocked_program(ProgramRuntime& rt) {
     if (blocking == Blocking::OpenOfAPipeWithoutWriter) {
         rt.files.file_open(name_of(rt.strings, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0,
                            false);
+    } else if (blocking == Blocking::LineInputInsideTheFileLayer) {
+        // The pipe holds one byte and never more, nor its end: LINE INPUT #
+        // takes the byte and waits in read(2) for the next, in the middle of
+        // the file tables.
+        rt.files.file_open(name_of(rt.strings, fifo_path), kOpenInput, kAccessNone, kLockNone, 1, 0,
+                           false);
+        NoScreen screen;
+        NoKeys keys;
+        TextFiles text_files(rt.files, screen, keys);
+        text_files.file_line_input(1, rt.strings.string_from_text(""));
     } else {
         int ends[2];
         if (pipe(ends) != 0) _exit(3);
@@ -80,25 +91,51 @@ void blocked_program(ProgramRuntime& rt) {
     _exit(2);  // not reached: the run ends first
 }
 
+// The run ends with its status within the time, whether the program thread
+// halts (an OPEN of a pipe waits on the doorbell, so the stop reaches it)
+// or stays blocked in the operating system. Only a run whose threads all
+// halted closes its files; otherwise the shutdown leaves the file tables
+// alone, since the blocked thread may be in them (closing its files there
+// would race with it), and the process exit closes the descriptors.
 TEST(BlockedRunDeathTest, ACloseRequestEndsTheRunWhileTheProgramThreadIsBlocked) {
     fifo_path = temporary_fifo();
     ASSERT_FALSE(fifo_path.empty());
-    for (Blocking way : {Blocking::OpenOfAPipeWithoutWriter, Blocking::ReadWithoutData}) {
-        SCOPED_TRACE(way == Blocking::ReadWithoutData ? "read" : "open");
-        blocking = way;
+    const struct {
+        Blocking way;
+        bool files_closed;
+    } cases[] = {
+        {Blocking::OpenOfAPipeWithoutWriter, true},
+        {Blocking::ReadWithoutData, false},
+        {Blocking::LineInputInsideTheFileLayer, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.way));
+        blocking = c.way;
         auto child = [&] {
             alarm(5);  // the run must end well before
             static TestPlatform platform;
             static Runtime rt(platform);
             const char* args[] = {"quendrel"};
             rt.start_up(1, args);
-            rt.threads.set_close_files([] { std::fputs("files closed\n", stderr); });
+            rt.threads.set_close_files([] {
+                std::fputs("files closed\n", stderr);
+                rt.files.close_all();
+            });
+            if (blocking == Blocking::LineInputInsideTheFileLayer) {
+                // Both ends in this process, so the pipe never ends.
+                const int both = ::open(fifo_path.c_str(), O_RDWR);
+                if (both < 0 || ::write(both, "x", 1) != 1) _exit(3);
+            }
             rt.start_threads(blocked_program);
             platform.sleep_ms(100);
             rt.run.exit_requests.fetch_or(bit(ExitRequest::CloseRequest));
             for (;;) platform.sleep_ms(10);
         };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "files closed");
+        if (c.files_closed)
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "files closed");
+        else
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+                        ::testing::Not(::testing::HasSubstr("files closed")));
     }
 }
 

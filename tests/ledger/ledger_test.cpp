@@ -86,8 +86,7 @@ TEST_F(LedgerTest, EntriesAreValidatedTabulatedAndWrittenBackOnF10) {
     ASSERT_TRUE(
         session.wait_until([&] { return session.row_is(25, "Press any key to continue"); }));
     EXPECT_EQ(data_file(), "LEDGER\r\n\"Coffee beans\",12.5\r\n\"A very long item\",-3\r\n");
-    session.press(' ');
-    ASSERT_TRUE(session.wait_for_end());
+    ASSERT_TRUE(session.press_until_ended(' '));
     EXPECT_EQ(session.status(), 0);
 }
 

@@ -274,6 +274,118 @@ TEST_F(BoxTerminalTest, ACriticalErrorShowsItsBoxThenEndsTheRunWithTheTerminalRe
     EXPECT_TRUE(t->cursor_visible());
 }
 
+// The first fault in what a front-end sent the terminal: a C0 or C1 control,
+// or bad UTF-8 (or, without UTF-8, any byte past ASCII), outside the framing
+// of CSI sequences (ESC [ parameters and one final byte) and of the title
+// (ESC ] 2 ; text BEL); the title's text is held to the same rule. Empty
+// when there is none.
+std::string stray_control(const std::string& bytes, bool utf8) {
+    auto at = [](size_t i, const char* what) {
+        return std::string(what) + " at byte " + std::to_string(i);
+    };
+    bool in_title = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if (b == 0x1B && !in_title && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            size_t k = i + 2;
+            while (k < bytes.size() && uint8_t(bytes[k]) >= 0x20 && uint8_t(bytes[k]) <= 0x3F) ++k;
+            if (k >= bytes.size() || uint8_t(bytes[k]) < 0x40 || uint8_t(bytes[k]) > 0x7E)
+                return at(i, "a broken CSI sequence");
+            i = k + 1;
+        } else if (b == 0x1B && !in_title && bytes.compare(i, 4, "\x1b]2;") == 0) {
+            in_title = true;
+            i += 4;
+        } else if (b == 0x07 && in_title) {
+            in_title = false;
+            ++i;
+        } else if (b < 0x20 || b == 0x7F) {
+            return at(i, in_title ? "a C0 control in the title" : "a C0 control");
+        } else if (b < 0x80) {
+            ++i;
+        } else if (!utf8) {
+            return at(i, b <= 0x9F ? "a C1 control" : "a byte past ASCII");
+        } else {
+            const size_t n = b >= 0xC2 && b <= 0xDF   ? 1
+                             : b >= 0xE0 && b <= 0xEF ? 2
+                             : b >= 0xF0 && b <= 0xF4 ? 3
+                                                      : 0;
+            if (n == 0) return at(i, "bad UTF-8");
+            char32_t ch = b & (0x3F >> n);
+            for (size_t k = 1; k <= n; ++k) {
+                if (i + k >= bytes.size() || (uint8_t(bytes[i + k]) & 0xC0) != 0x80)
+                    return at(i, "bad UTF-8");
+                ch = ch << 6 | (uint8_t(bytes[i + k]) & 0x3F);
+            }
+            if (ch <= 0x9F) return at(i, "a C1 control");
+            i += n + 1;
+        }
+    }
+    return in_title ? "a title without its end" : "";
+}
+
+// The text of the last title the front-end set.
+std::string last_title(const std::string& bytes) {
+    const size_t start = bytes.rfind("\x1b]2;");
+    if (start == std::string::npos) return {};
+    const size_t end = bytes.find('\x07', start);
+    return end == std::string::npos ? std::string() : bytes.substr(start + 4, end - start - 4);
+}
+
+// A title is program text in code page 437: 0x9B (a cent sign) is CSI and
+// 0x9C (a pound sign) ST in C1, and the bytes C2 9B are U+009B in UTF-8. In
+// the terminal it shows as the page would show it, and never becomes a
+// command.
+TEST(TitleTerminalTest, ATitleReachesTheTerminalAsTextOnlyInAnyLocale) {
+    struct Case {
+        const char* locale;
+        bool utf8;
+        const char* title;  // code page 437
+        const char* shown;
+    } cases[] = {
+        {"LC_ALL=C", false,
+         "Costs \x9C"
+         "5 \x9B"
+         "2J",
+         "Costs L5 c2J"},
+        {"LC_ALL=C", false,
+         "Costs \xC2\x9C"
+         "5 \xC2\x9B"
+         "2J",
+         "Costs +L5 +c2J"},
+        {"LC_ALL=C.UTF-8", true,
+         "Costs \x9C"
+         "5 \x9B"
+         "2J",
+         "Costs \u00A3"
+         "5 \u00A2"
+         "2J"},
+        {"LC_ALL=C.UTF-8", true,
+         "Costs \xC2\x9C"
+         "5 \xC2\x9B"
+         "2J",
+         "Costs \u252C\u00A3"
+         "5 \u252C\u00A2"
+         "2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.shown);
+        PtySession t(
+            25, 80, {WINDOW_PROBE, "--terminal"},
+            {std::string("QUENDREL_PROBE_TITLE=") + c.title, c.locale, "LANG=", "DISPLAY="});
+        ASSERT_TRUE(t.wait_until(
+            [&] {
+                return t.row(24).find(" 25 x 80 ") != std::string::npos &&
+                       t.output().find('\x07') != std::string::npos;
+            },
+            kWait))
+            << t.screen();
+        EXPECT_EQ(stray_control(t.output(), c.utf8), "");
+        EXPECT_EQ(last_title(t.output()), c.shown);
+        // Nothing cleared the page behind the painter's back.
+        EXPECT_NE(t.row(24).find(" 25 x 80 "), std::string::npos) << t.screen();
+    }
+}
+
 // Runs the game with no display and no terminal: standard streams are pipes.
 TEST(GameWithoutScreen, NoDisplayAndNoTerminalEndWithStatusOneAndOneLine) {
     for (const char* option : {"", "--terminal"}) {

@@ -72,8 +72,13 @@ TEST(InstalledLedgerTest, BuiltAgainstTheInstalledPackageAndPlayedInATerminal) {
     t.type("\x1b[21~");  // F10
     ASSERT_TRUE(t.wait_for_text("Saved 1 entries.", kWait)) << t.screen();
     ASSERT_TRUE(t.wait_for_text("Press any key to continue", kWait)) << t.screen();
-    t.type(" ");
-    EXPECT_EQ(t.wait_exit(kWait), 0);
+    // As at every key wait, a key that beat the wait's drain is pressed again.
+    int status = -1;
+    for (int attempt = 0; attempt < 3 && status == -1; ++attempt) {
+        t.type(" ");
+        status = t.wait_exit(6000);
+    }
+    EXPECT_EQ(status, 0) << t.screen();
     // Start-up moves to the program's folder, where the file is kept.
     EXPECT_EQ(read_all(root / "build/LEDGER.DAT"), "LEDGER\r\n\"Tea\",2.5\r\n");
     fs::remove_all(root);

@@ -109,6 +109,7 @@ void PtySession::pump(int ms) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) return;
         bytes_read_ += size_t(n);
+        output_.append(buffer, size_t(n));
         vterm_input_write(vt_, buffer, size_t(n));
     }
 }

@@ -57,6 +57,8 @@ public:
     bool cursor_visible() const { return cursor_visible_; }
     bool alternate_screen() const { return alternate_screen_; }
     size_t bytes_read() const { return bytes_read_; }
+    // Every byte the program wrote so far, as the terminal received it.
+    const std::string& output() const { return output_; }
 
     // The terminal's modes as the program's side sees them.
     termios modes() const;
@@ -73,6 +75,7 @@ private:
     bool cursor_visible_ = true;
     bool alternate_screen_ = false;
     size_t bytes_read_ = 0;
+    std::string output_;
 
     friend struct PtyCallbacks;
 };
