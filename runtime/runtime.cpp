@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/kernel/startup.h"
@@ -19,6 +20,11 @@ Runtime::Runtime(Platform& p) : platform(p) {
     keys.set_window(&window);
     // The checkpoint runs the program's timer handlers.
     errors.set_event_source(RuntimeErrors::EventKind::Timer, &timers);
+}
+
+void Runtime::run_front_end(int argc, char** argv) {
+    front_end_->run(argc, argv);
+    std::abort();  // not reached: a front-end's run never returns
 }
 
 StringDescriptor* Runtime::variable_from(const std::string& text) {
@@ -56,24 +62,13 @@ void Runtime::start_up(int count, const char* const* values, const FrontEndMaker
     start_up_tables_.mouse_queues->list_add();
     start_up_tables_.first_mouse_ring.assign(65536u * 12u, 0);
     mouse_ring = std::make_unique<MouseRing>(start_up_tables_.first_mouse_ring.data());
-    const FrontEndParts parts{run,
-                              platform,
-                              boxes,
-                              keys,
-                              *mouse_ring,
-                              screen,
-                              display,
-                              tables,
-                              frame_ring,
-                              frame_builder,
-                              display_order,
-                              window,
-                              *hardware_images,
-                              hardware_commands};
-    if (make_front_end) front_end = make_front_end(parts);
-    if (!front_end) front_end = std::make_unique<NullFrontEnd>(platform);
+    const FrontEndParts parts{
+        run,     platform,   boxes,         keys,   *mouse_ring,      screen,
+        display, frame_ring, display_order, window, *hardware_images, hardware_commands};
+    if (make_front_end) front_end_ = make_front_end(parts);
+    if (!front_end_) front_end_ = std::make_unique<NullFrontEnd>(platform);
     // From here on its message boxes and lock keys are the platform's.
-    platform.set_front_end(front_end.get());
+    platform.set_front_end(front_end_.get());
 
     // Timer 0 exists but is switched off.
     timers.timer(0).allocated = true;

@@ -92,69 +92,99 @@ public:
     void start_up(int argc, const char* const* argv, const FrontEndMaker& make_front_end = {});
     // Starts the program, timer and frame threads.
     void start_threads(ProgramMain program);
+    // Main thread, after start_threads: the front-end shows the page and
+    // delivers keys until the frame thread ends the process.
+    [[noreturn]] void run_front_end(int argc, char** argv);
 
     // The END of a translated program: the closing prompt on the bottom
     // row, one key, then the run stops. Program thread only.
     [[noreturn]] void program_end();
-
-    Platform& platform;
-    RunState run;
-    EmulatedMemory memory;
-    MessageBoxes boxes{platform};
-    RuntimeErrors errors{run, platform};
-    StaticArena arena{errors};
-    StringHeap strings{errors, memory};
-    StringFunctions functions{strings, errors};
-    NumberText numbers{strings};
-    FormatUsing format{strings, errors};
-    ReturnStack return_stack{errors};
-    TimerTable timers{run};
-    KernelThreads threads{run, platform, memory, errors, timers};
-
-    DisplayState display;
-    DisplayTables tables;
-    Screen screen{errors, platform, memory, tables, display};
-    TextOutput text{errors, screen, platform};
-    FontSelector fonts{errors, tables, screen, display};
-
-    KeyTrapTable traps{errors, strings};
-    KeyLayer keys{errors, platform, memory, strings, traps};
-    Clock clock{errors, platform, display, keys};
-    InputEditor input{errors, platform, screen, text, strings, keys};
-
-    FileSystem files{errors, strings};
-    ScreenPrinter screen_printer{text};
-    TextFiles text_files{files, screen_printer, keys};
-
-    FrameRing frame_ring;
-    DisplayOrder display_order{errors};
-    FrameBuilder frame_builder{screen, tables, display, frame_ring, display_order, boxes, platform};
-    WindowState window{errors, display};
-    HardwareCommandList hardware_commands{boxes};
-
-private:
-    // Before the members below, so that the mouse ring's storage outlives them.
-    StartUpTables start_up_tables_;
-
-public:
-    const StartUpTables& start_up_tables() const { return start_up_tables_; }
-
-    std::unique_ptr<ObjectList> hardware_images;
-    // Made by start_up over the first mouse queue's ring.
-    std::unique_ptr<MouseRing> mouse_ring;
-    std::unique_ptr<FrontEnd> front_end;
-
-    StringDescriptor* start_directory = nullptr;
-    StringDescriptor* program_directory = nullptr;
-    StringDescriptor* command_line = nullptr;
 
     // From now on each display_frame writes the frame the builder made last
     // to path.N (N = 1, 2, ...): width and height as 32-bit words, then the
     // pixels. For tests.
     void dump_built_frames_to(const std::string& path);
 
-    // What the program is handed: its statements' side of the subsystems above.
+    // What the program is handed: its statements' side of the subsystems below.
     ProgramRuntime& program() { return program_; }
+    const StartUpTables& start_up_tables() const { return start_up_tables_; }
+
+    // The subsystems, in construction order. Public are those the session,
+    // runtime_main and the tests of start-up and shutdown reach; the program
+    // reaches the rest through its ProgramRuntime. The access labels follow
+    // the order, which must not change.
+private:
+    friend class ProgramRuntime;
+    friend class ProgramMouse;
+    Platform& platform;
+
+public:
+    RunState run;
+    EmulatedMemory memory;
+
+private:
+    MessageBoxes boxes{platform};
+
+public:
+    RuntimeErrors errors{run, platform};
+
+private:
+    StaticArena arena{errors};
+
+public:
+    StringHeap strings{errors, memory};
+
+private:
+    StringFunctions functions{strings, errors};
+    NumberText numbers{strings};
+    FormatUsing format{strings, errors};
+    ReturnStack return_stack{errors};
+    TimerTable timers{run};
+
+public:
+    KernelThreads threads{run, platform, memory, errors, timers};
+    DisplayState display;
+    DisplayTables tables;
+    Screen screen{errors, platform, memory, tables, display};
+
+private:
+    TextOutput text{errors, screen, platform};
+    FontSelector fonts{errors, tables, screen, display};
+    KeyTrapTable traps{errors, strings};
+
+public:
+    KeyLayer keys{errors, platform, memory, strings, traps};
+
+private:
+    Clock clock{errors, platform, display, keys};
+    InputEditor input{errors, platform, screen, text, strings, keys};
+
+public:
+    FileSystem files{errors, strings};
+
+private:
+    ScreenPrinter screen_printer{text};
+    TextFiles text_files{files, screen_printer, keys};
+    FrameRing frame_ring;
+    DisplayOrder display_order{errors};
+    FrameBuilder frame_builder{screen, tables, display, frame_ring, display_order, boxes, platform};
+
+public:
+    WindowState window{errors, display};
+
+private:
+    HardwareCommandList hardware_commands{boxes};
+    // Before the members below, so that the mouse ring's storage outlives them.
+    StartUpTables start_up_tables_;
+    std::unique_ptr<ObjectList> hardware_images;
+    // Made by start_up over the first mouse queue's ring.
+    std::unique_ptr<MouseRing> mouse_ring;
+    std::unique_ptr<FrontEnd> front_end_;
+
+public:
+    StringDescriptor* start_directory = nullptr;
+    StringDescriptor* program_directory = nullptr;
+    StringDescriptor* command_line = nullptr;
 
 private:
     ProgramRuntime program_{*this};

@@ -136,7 +136,7 @@ int runtime_main(int argc, char** argv, ProgramMain program, const ProgramAbout&
     // -display or -iconic as its own, and they are the program's.
     char* name_only[] = {argv[0], nullptr};
     int name_count = 1;
-    runtime.front_end->run(name_count, name_only);
+    runtime.run_front_end(name_count, name_only);
     return 1;  // not reached
 }
 

@@ -7,16 +7,18 @@
 
 namespace quendrel {
 
-// Modifiers a front-end saw with a key press whose own modifier presses may
-// not have been reported yet.
-struct KeyModifiers {
-    bool shift = false, ctrl = false, alt = false;
-};
+// Shift, Ctrl and Alt held with a key, in the one bit layout every
+// front-end uses: the window turns FreeGLUT's mask and the X state into it,
+// the terminal its escape sequences' modifier parameters.
+using KeyModifiers = uint32_t;
+enum : KeyModifiers { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 
 class KeyEvents {
 public:
     virtual ~KeyEvents() = default;
     virtual void key_down(int32_t code) = 0;
+    // A press whose modifier key presses may not have been reported yet:
+    // `with` counts as held for this press only.
     virtual void key_down_with(int32_t code, KeyModifiers with) = 0;
     virtual void key_up(int32_t code) = 0;
     // Pressed and not yet released; lock-free, for a front-end deciding

@@ -168,7 +168,8 @@ void KeyLayer::key_down(int32_t code) {
 
 void KeyLayer::key_down_with(int32_t code, KeyModifiers with) {
     std::lock_guard lock(producer_mutex_);
-    press(code, with, 0);
+    press(code, Modifiers{(with & kModShift) != 0, (with & kModCtrl) != 0, (with & kModAlt) != 0},
+          0);
 }
 
 void KeyLayer::key_up(int32_t code) {

@@ -96,7 +96,10 @@ public:
     std::vector<uint8_t> port_bytes();
 
 private:
-    using Modifiers = KeyModifiers;
+    // The modifiers a press counts as held.
+    struct Modifiers {
+        bool shift = false, ctrl = false, alt = false;
+    };
 
     // Codes are unique in the set; a released slot holds 0 and is reused,
     // so a reader scanning up to `count` never sees an entry move.

@@ -33,8 +33,6 @@ struct RunState {
     std::atomic<int32_t> exit_requests{0};
     std::atomic<int32_t> exit_handled_by_program{0};
     std::atomic<int32_t> display_started{0};
-    std::atomic<int32_t> window_created{0};
-    std::atomic<int32_t> exit_code{0};
     int32_t clock_base_ms = 0;  // set once before the threads start
     int32_t midnight_base_ms = 0;
 

@@ -141,7 +141,7 @@ void KernelThreads::shutdown() {
     // system (the file layer keeps no buffer of its own), and the process
     // exit closes the descriptors and releases their locks.
     if (all_stopped && close_files_) close_files_();
-    platform_.exit_process(run_.exit_code.load());
+    platform_.exit_process(0);
     for (;;) platform_.sleep_ms(100);  // not reached
 }
 

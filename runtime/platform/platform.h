@@ -37,7 +37,8 @@ struct LockKeyStates {
 
 // What only the front-end in use can do for the host: show a modal box on
 // its own screen, and tell the keyboard's lock and modifier states. The
-// chosen front-end installs itself at start-up.
+// chosen front-end installs itself at start-up; FrontEnd
+// (display/front_end.h) declares these again beside the rest of its seam.
 class FrontEndServices {
 public:
     virtual ~FrontEndServices() = default;

@@ -4,11 +4,10 @@
 
 #include "runtime/console/key_codes.h"
 #include "runtime/console/cp437_unicode.h"
+#include "runtime/console/key_events.h"
 
 namespace quendrel {
 namespace {
-
-enum : unsigned { kShift = 1, kAlt = 2, kCtrl = 4 };
 
 constexpr uint8_t kEsc = 0x1B;
 
@@ -17,10 +16,10 @@ struct Step {
     enum Kind { kKey, kDrop, kNeedMore } kind;
     size_t length = 0;
     int32_t code = 0;
-    unsigned modifiers = 0;
+    KeyModifiers modifiers = 0;
 };
 
-Step key(size_t length, int32_t code, unsigned modifiers = 0) {
+Step key(size_t length, int32_t code, KeyModifiers modifiers = 0) {
     return {Step::kKey, length, code, modifiers};
 }
 Step drop(size_t length) { return {Step::kDrop, length}; }
@@ -32,13 +31,13 @@ constexpr int32_t function_key(int n) {
 
 // xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl,
 // 8 Meta (taken as Alt).
-unsigned modifiers_from_parameter(int m) {
+KeyModifiers modifiers_from_parameter(int m) {
     if (m < 2) return 0;
     unsigned bits = unsigned(m - 1);
-    unsigned modifiers = 0;
-    if (bits & 1) modifiers |= kShift;
-    if (bits & (2 | 8)) modifiers |= kAlt;
-    if (bits & 4) modifiers |= kCtrl;
+    KeyModifiers modifiers = 0;
+    if (bits & 1) modifiers |= kModShift;
+    if (bits & (2 | 8)) modifiers |= kModAlt;
+    if (bits & 4) modifiers |= kModCtrl;
     return modifiers;
 }
 
@@ -46,7 +45,7 @@ unsigned modifiers_from_parameter(int m) {
 Step ascii_key(uint8_t b, size_t length) {
     // clang-format off
     switch (b) {
-        case 0x00: return key(length, ' ', kCtrl);
+        case 0x00: return key(length, ' ', kModCtrl);
         case 0x08: case 0x7F: return key(length, 8);
         case 0x09: return key(length, 9);
         // A terminal sends CR for Enter; LF (Ctrl+J) is taken as Enter too, since
@@ -55,17 +54,17 @@ Step ascii_key(uint8_t b, size_t length) {
         case kEsc: return key(length, 27);
         case kBreakChordByte: return key(length, kKeyBreak);
         case kPauseChordByte: return key(length, kKeyPause);
-        case 0x1E: return key(length, '6', kCtrl);  // the PC's Ctrl+6 gives 30
-        case 0x1F: return key(length, '-', kCtrl);  // and Ctrl+- gives 31
+        case 0x1E: return key(length, '6', kModCtrl);  // the PC's Ctrl+6 gives 30
+        case 0x1F: return key(length, '-', kModCtrl);  // and Ctrl+- gives 31
         default: break;
     }
     // clang-format on
-    if (b < 0x20) return key(length, 'a' + b - 1, kCtrl);
+    if (b < 0x20) return key(length, 'a' + b - 1, kModCtrl);
     return key(length, b);
 }
 
 // A character named by its code point (the CSI u and modifyOtherKeys forms).
-Step character_key(size_t length, long value, unsigned modifiers) {
+Step character_key(size_t length, long value, KeyModifiers modifiers) {
     if (value >= 0 && value < 0x80) {
         Step s = ascii_key(uint8_t(value), length);
         s.modifiers |= modifiers;
@@ -205,7 +204,7 @@ Step control_sequence(const uint8_t* p, size_t n) {
     if (i != parameters_end || (parameters_end > 2 && p[2] >= 0x3C)) return drop(length);
 
     const Parameters params = parse_parameters(p + 2, parameters_end - 2);
-    const unsigned modifiers = modifiers_from_parameter(int(params.get(1, 1)));
+    const KeyModifiers modifiers = modifiers_from_parameter(int(params.get(1, 1)));
     int32_t code = 0;
     // clang-format off
     switch (final) {
@@ -216,9 +215,9 @@ Step control_sequence(const uint8_t* p, size_t n) {
             return code ? key(length, code, modifiers) : drop(length);
         case '$': case '^': case '@':
             code = params.count == 1 ? numbered_key(params.get(0, 0)) : 0;
-            return code ? key(length, code, final == '$' ? kShift : final == '^' ? kCtrl : kShift | kCtrl)
+            return code ? key(length, code, final == '$' ? kModShift : final == '^' ? kModCtrl : kModShift | kModCtrl)
                         : drop(length);
-        case 'Z': return key(length, 9, kShift | modifiers);
+        case 'Z': return key(length, 9, kModShift | modifiers);
         case 'G': return key(length, kKeyCentre, modifiers);  // the linux console's keypad 5
         case 'u': return character_key(length, params.get(0, -1), modifiers);
         default: break;
@@ -228,7 +227,7 @@ Step control_sequence(const uint8_t* p, size_t n) {
     // cursor position report, not Shift+F3.
     if (params.get(0, 1) != 1) return drop(length);
     if ((code = lettered_key(final))) return key(length, code, modifiers);
-    if ((code = rxvt_cursor_key(final)) && params.count == 0) return key(length, code, kShift);
+    if ((code = rxvt_cursor_key(final)) && params.count == 0) return key(length, code, kModShift);
     return drop(length);
 }
 
@@ -245,10 +244,10 @@ Step single_shift(const uint8_t* p, size_t n) {
     const size_t length = i + 1;
     // Older xterms put the modifier alone: ESC O 5 P is Ctrl+F1.
     const Parameters params = parse_parameters(p + 2, i - 2);
-    const unsigned modifiers =
+    const KeyModifiers modifiers =
         params.count ? modifiers_from_parameter(int(params.get(params.count - 1, 1))) : 0;
     if (int32_t code = lettered_key(final)) return key(length, code, modifiers);
-    if (int32_t code = rxvt_cursor_key(final)) return key(length, code, kCtrl);
+    if (int32_t code = rxvt_cursor_key(final)) return key(length, code, kModCtrl);
     if (final == 'M') return key(length, kKeyEnter, modifiers);
     if (final == 'X') return key(length, '=', modifiers);
     if (final >= 'j' && final <= 'y')
@@ -263,7 +262,7 @@ Step decode(const uint8_t* p, size_t n, bool final) {
     if (n == 1) return final ? key(1, 27) : need_more();
     const uint8_t b = p[1];
     if (b == '[' || b == 'O') {
-        if (n == 2) return final ? key(2, b, kAlt) : need_more();
+        if (n == 2) return final ? key(2, b, kModAlt) : need_more();
         const Step s = b == '[' ? control_sequence(p, n) : single_shift(p, n);
         return s.kind == Step::kNeedMore && final ? drop(n) : s;
     }
@@ -274,7 +273,7 @@ Step decode(const uint8_t* p, size_t n, bool final) {
             Step s = p[2] == '[' ? control_sequence(p + 1, n - 1) : single_shift(p + 1, n - 1);
             if (s.kind == Step::kNeedMore) return final ? drop(n) : s;
             s.length += 1;
-            s.modifiers |= kAlt;
+            s.modifiers |= kModAlt;
             return s;
         }
         if (n == 2 && !final) return need_more();
@@ -285,7 +284,7 @@ Step decode(const uint8_t* p, size_t n, bool final) {
     if (s.kind == Step::kNeedMore) return s;
     if (s.kind == Step::kDrop) return key(1, 27);
     s.length += 1;
-    s.modifiers |= kAlt;
+    s.modifiers |= kModAlt;
     return s;
 }
 
@@ -340,15 +339,15 @@ void TerminalKeyDecoder::decode_held(bool final) {
     held_.erase(0, at);
 }
 
-void TerminalKeyDecoder::emit(int32_t code, unsigned modifiers) {
-    if (modifiers & kShift) sink_(kKeyLeftShift, true);
-    if (modifiers & kCtrl) sink_(kKeyLeftCtrl, true);
-    if (modifiers & kAlt) sink_(kKeyLeftAlt, true);
+void TerminalKeyDecoder::emit(int32_t code, KeyModifiers modifiers) {
+    if (modifiers & kModShift) sink_(kKeyLeftShift, true);
+    if (modifiers & kModCtrl) sink_(kKeyLeftCtrl, true);
+    if (modifiers & kModAlt) sink_(kKeyLeftAlt, true);
     sink_(code, true);
     sink_(code, false);
-    if (modifiers & kAlt) sink_(kKeyLeftAlt, false);
-    if (modifiers & kCtrl) sink_(kKeyLeftCtrl, false);
-    if (modifiers & kShift) sink_(kKeyLeftShift, false);
+    if (modifiers & kModAlt) sink_(kKeyLeftAlt, false);
+    if (modifiers & kModCtrl) sink_(kKeyLeftCtrl, false);
+    if (modifiers & kModShift) sink_(kKeyLeftShift, false);
 }
 
 }  // namespace quendrel

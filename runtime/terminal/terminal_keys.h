@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/console/key_events.h"
+
 namespace quendrel {
 
 // Terminals have no Pause or Break key. These control bytes stand in for
@@ -59,7 +61,8 @@ private:
     // Past a given-up sequence's parameter and intermediate bytes and the
     // byte that ends it; where the next key starts.
     size_t skip_given_up(const uint8_t* p, size_t n, size_t at);
-    void emit(int32_t code, unsigned modifiers);
+    // The key with its modifier keys pressed around it.
+    void emit(int32_t code, KeyModifiers modifiers);
 
     Sink sink_;
     std::string held_;

@@ -28,9 +28,9 @@ namespace {
 
 GlutWindow& self(void* user) { return *static_cast<GlutWindow*>(user); }
 
-int modifiers() {
+KeyModifiers modifiers() {
     const int glut = glutGetModifiers();
-    int m = 0;
+    KeyModifiers m = 0;
     if (glut & GLUT_ACTIVE_SHIFT) m |= kModShift;
     if (glut & GLUT_ACTIVE_CTRL) m |= kModCtrl;
     if (glut & GLUT_ACTIVE_ALT) m |= kModAlt;
@@ -86,7 +86,6 @@ bool GlutWindow::open(int& argc, char** argv) {
     }
     std::unique_ptr<char[]> title = state_.take_title();
     window_ = glutCreateWindow(title ? safe_text(title.get(), false).c_str() : "Untitled");
-    run_.window_created.store(1);
 
     GLenum status = glewInit();
     if (status != GLEW_OK)

@@ -36,7 +36,7 @@ void WindowInput::mouse_wheel(int, int direction, int x, int y) {
 
 void WindowInput::mouse_motion(int x, int y) { append_mouse({x, y, buttons_, 0, 0}, false); }
 
-void WindowInput::key(int character, bool pressed, int modifiers) {
+void WindowInput::key(int character, bool pressed, KeyModifiers modifiers) {
     if (KeyEvents* k = key_events()) window_character_key(*k, character, pressed, modifiers);
 }
 

@@ -31,7 +31,7 @@ public:
     void mouse_button(int button, int state, int x, int y);
     void mouse_wheel(int wheel, int direction, int x, int y);
     void mouse_motion(int x, int y);
-    void key(int character, bool pressed, int modifiers);
+    void key(int character, bool pressed, KeyModifiers modifiers);
     void special_key(int key, bool pressed);
     // Every key event of the X server, decoded after the fact; the Pause
     // key also goes through window_event_hook as Pause or Ctrl+Break.

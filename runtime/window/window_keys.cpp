@@ -56,7 +56,7 @@ int32_t raw_key_code(uint32_t keysym, uint32_t x_state) {
 
 }  // namespace
 
-void window_character_key(KeyEvents& keys, int character, bool pressed, int modifiers) {
+void window_character_key(KeyEvents& keys, int character, bool pressed, KeyModifiers modifiers) {
     int32_t code = character;
     if (modifiers & kModCtrl) {
         // Ctrl with Backspace, Tab or Enter looks like Ctrl+H, I or M here;
@@ -135,10 +135,10 @@ void window_raw_key(KeyEvents& keys, uint32_t keysym, uint32_t x_state, bool pre
     }
     // The event's own state: the library may not have reported the
     // modifier presses yet when this arrives.
-    KeyModifiers with;
-    with.shift = (x_state & ShiftMask) || keysym == XK_ISO_Left_Tab;
-    with.ctrl = x_state & ControlMask;
-    with.alt = x_state & Mod1Mask;
+    KeyModifiers with = 0;
+    if ((x_state & ShiftMask) || keysym == XK_ISO_Left_Tab) with |= kModShift;
+    if (x_state & ControlMask) with |= kModCtrl;
+    if (x_state & Mod1Mask) with |= kModAlt;
     keys.key_down_with(code, with);
 }
 

@@ -17,11 +17,9 @@
 
 namespace quendrel {
 
-// Modifier bits as FreeGLUT reports them inside key callbacks.
-enum : int { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
-
-// The character-key callback and its release twin.
-void window_character_key(KeyEvents& keys, int character, bool pressed, int modifiers);
+// The character-key callback and its release twin, with the modifiers
+// FreeGLUT reported for it.
+void window_character_key(KeyEvents& keys, int character, bool pressed, KeyModifiers modifiers);
 // The special-key callback (FreeGLUT's key numbers) and its twin.
 void window_special_key(KeyEvents& keys, int key, bool pressed);
 // One raw X key event (keysym after the event's modifiers, X state mask).

@@ -209,7 +209,7 @@ TEST_F(KeyTest, BreakStopsTheProgramOrIsLeftToAProgramThatHandlesExits) {
     run.stop_program.store(0);
 
     keys.key_down(kKeyLeftCtrl);
-    keys.key_down_with(kKeyScrollLockKey, KeyModifiers{.ctrl = true});
+    keys.key_down_with(kKeyScrollLockKey, kModCtrl);
     EXPECT_EQ(run.stop_program.load(), 1);
     EXPECT_EQ(keys.key_is_down(kScrollLockState), 0);
     run.stop_program.store(0);

@@ -23,7 +23,8 @@
 //                             written to path as the program reads it.
 //   QUENDREL_PROBE_BAD_REQUEST=1  a typed '?' sends the X server a request
 //                             it refuses (a window that does not exist),
-//                             on a connection of the probe's own, twice.
+//                             on a connection of the probe's own, twice
+//                             (built with the window only).
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -33,19 +34,24 @@
 #include "runtime/program_runtime.h"
 #include "window/demo_page.h"
 
+#if QUENDREL_WINDOW
 // After the runtime's headers: Xlib's macros (None, Success) would clash.
 #include <X11/Xlib.h>
+#endif
 
 namespace quendrel {
 namespace {
 
-// Two refused requests, sent the way any part of the process might.
+// Two refused requests, sent the way any part of the process might; a build
+// without the window has no X server to send them to.
 void send_bad_requests() {
+#if QUENDREL_WINDOW
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
     for (int i = 0; i < 2; ++i) XMoveWindow(display, Window(0x7FFFFFF0), 1, 1);
     XSync(display, False);
     XCloseDisplay(display);
+#endif
 }
 
 void probe_program(ProgramRuntime& rt) {
