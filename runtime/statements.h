@@ -37,6 +37,7 @@ public:
         checkpoint(line);
         work();
         rt_.strings.temp_cleanup(mark_, 0);
+        rt_.files.statement_ended();
     }
     void target(int32_t line) { checkpoint(line); }
 
@@ -65,6 +66,8 @@ private:
     // Returns true when the checkpoint asks for the statement again.
     bool end(int32_t line) {
         rt_.strings.temp_cleanup(mark_, 0);
+        // A file write that fails takes back its statement's output alone.
+        rt_.files.statement_ended();
         if (!rt_.checkpoint_wanted()) return false;
         rt_.errors.statement_checkpoint(line, 0, nullptr);
         return rt_.errors.repeat_request != 0;

@@ -89,6 +89,12 @@ int64_t FileHandleTable::handle_write(int32_t handle, int64_t position, const vo
     OsFile& file = files_[size_t(handle)];
     const int64_t start = record->position;
     const int64_t size_before = file.size();
+    if (statement_ != 0 && record->marked_statement != statement_) {
+        record->marked_statement = statement_;
+        record->marked_size = size_before;
+        record->marked_position = start;
+        record->marked_column = record->print_column;
+    }
     size_t put = 0;
     int error = file.write(buffer, size_t(count), put);
     if (error == 0 && int64_t(put) == count) {
@@ -96,12 +102,19 @@ int64_t FileHandleTable::handle_write(int32_t handle, int64_t position, const vo
         if (done) *done = int64_t(put);
         return kHandleOk;
     }
-    // A failed write takes back what part of it reached the file, so the
-    // file never ends in half a line or half a record: what it added is cut
-    // off again. (Bytes it overwrote inside the old length stay written.)
-    if (put > 0) {
-        if (size_before >= 0 && start + int64_t(put) > size_before) file.truncate(size_before);
-        file.seek(start);
+    // A failed write takes back what its statement added, so the file
+    // never ends in half a line or half a record, nor in the first items of
+    // a PRINT # whose last one failed: what they added is cut off again.
+    // (Bytes they overwrote inside the old length stay written.)
+    const bool whole_statement = statement_ != 0;
+    const int64_t keep = whole_statement ? record->marked_size : size_before;
+    const int64_t back_to = whole_statement ? record->marked_position : start;
+    if (put > 0 || back_to != start) {
+        const int64_t now = file.size();
+        if (keep >= 0 && now > keep) file.truncate(keep);
+        file.seek(back_to);
+        record->position = back_to;
+        if (whole_statement) record->print_column = record->marked_column;
     }
     return error != 0 ? os_failure(error) : kHandleShortWrite;
 }

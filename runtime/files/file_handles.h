@@ -51,6 +51,10 @@ struct FileHandle {
     int64_t print_column = 1;
     int32_t port_number = 0;
     bool screen_device = false;
+    // Where the file stood before the first write of the statement that
+    // wrote last: a failed write takes the whole statement back to it.
+    uint64_t marked_statement = 0;
+    int64_t marked_size = -1, marked_position = 0, marked_column = 1;
 };
 
 // The runtime error for a result code, None for success and short reads.
@@ -74,8 +78,10 @@ public:
     OsFile& os_file(int32_t handle) { return files_[size_t(handle)]; }
 
     // position −1 means the current one. `done`, when given, receives the
-    // bytes actually moved. A write that fails takes back what it added to
-    // the file and leaves the position where it was.
+    // bytes actually moved. A write that fails takes back what its
+    // statement added to the file (what that write alone added when no
+    // statement has ended yet) and puts the position back where the
+    // statement began.
     int64_t handle_read(int32_t handle, int64_t position, void* buffer, int64_t count,
                         int64_t* done = nullptr);
     int64_t handle_write(int32_t handle, int64_t position, const void* buffer, int64_t count,
@@ -86,6 +92,10 @@ public:
     int64_t handle_close(int32_t handle);
 
     size_t record_count() const { return records_.size(); }
+
+    // Translated code says when each statement ends, so that the writes of
+    // one statement (a PRINT # of several items) fail as a whole.
+    void statement_ended() { ++statement_; }
 
 private:
     FileHandle* usable(int32_t handle, int64_t& code);
@@ -98,6 +108,7 @@ private:
     std::vector<OsFile> files_;
     std::vector<int32_t> free_indices_;
     int64_t next_serial_ = 1;
+    uint64_t statement_ = 0;
 };
 
 }  // namespace quendrel

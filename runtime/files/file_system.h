@@ -76,6 +76,8 @@ public:
     // The handle of an open number; raises 52 and gives −1 otherwise.
     int32_t open_handle(int32_t file_number);
     FileHandleTable& handles() { return handles_; }
+    // The statement protocol marks each statement's end (see handle_write).
+    void statement_ended() { handles_.statement_ended(); }
     // Raises the runtime error of a handle-layer result; false when it did.
     bool check(int64_t code);
 

@@ -59,6 +59,34 @@ TEST_F(FileFaultsTest, AStatementThatFillsTheDeviceLeavesNoPartOfItInTheFile) {
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
+// Translated code marks each statement's end: a PRINT # whose second item
+// fills the device takes its first item back too, and the statement before
+// it stays whole.
+TEST_F(FileFaultsTest, APrintOfSeveralItemsThatFillsTheDeviceLeavesNoItemOfIt) {
+    const std::string first(58, 'x'), item(20, 'y'), last(28, 'z');
+    auto child = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+        open("items.txt", kOpenOutput, 1);
+        print(1, first.c_str(), false, false, true);
+        files.statement_ended();
+        print(1, item.c_str(), false, false, false);
+        print(1, last.c_str(), false, false, true);
+        if (take_error() != 75) _exit(1);
+        files.statement_ended();
+        if (read_file("items.txt") != first + "\r\n") _exit(2);
+        // The next statement starts where the failed one did, in its column.
+        print(1, "end", false, true, true);
+        files.statement_ended();
+        if (take_error() != 0) _exit(3);
+        // The comma's zone is counted from column 1 again: "end" and 11 spaces.
+        if (read_file("items.txt") != first + "\r\nend" + std::string(11, ' ') + "\r\n") _exit(4);
+        _exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FileFaultsTest, ALockClauseWithoutItsDescriptorFailsWithFileNotFoundAndKeepsTheNumberFree) {
     write_file("locked.txt", "secret\r\n");
     auto child = [&] {
