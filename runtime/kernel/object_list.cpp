@@ -42,13 +42,15 @@ std::atomic<uint64_t>& ObjectList::trailer(uint8_t* record) const {
     return *reinterpret_cast<std::atomic<uint64_t>*>(record + stride_ - 8);
 }
 
-bool ObjectList::grow_array(std::atomic<int64_t*>& current, Array& live, Array& retired,
-                            uint64_t used) {
+bool ObjectList::grow_array(std::atomic<int64_t*>& current, Array& live, uint64_t used) {
     uint64_t capacity = 2 * live.capacity + 1;
     int64_t* data = new (std::nothrow) int64_t[capacity + 1]();
     if (!data) return false;
-    if (live.data) std::memcpy(data, live.data.get(), (used + 1) * sizeof(int64_t));
-    retired = std::move(live);  // the array retired before this one is freed now
+    if (live.data) {
+        std::memcpy(data, live.data.get(), (used + 1) * sizeof(int64_t));
+        // A reader may still hold the old array, for as long as it likes.
+        retired_.push_back(std::move(live.data));
+    }
     live.data.reset(data);
     live.capacity = capacity;
     current.store(data, std::memory_order_release);
@@ -81,7 +83,7 @@ int64_t ObjectList::list_add() {
     }
     int64_t handle = count_.load(std::memory_order_relaxed) + 1;
     if (uint64_t(handle) > index_live_.capacity &&
-        !grow_array(index_, index_live_, index_retired_, uint64_t(handle - 1))) {
+        !grow_array(index_, index_live_, uint64_t(handle - 1))) {
         boxes_.alert_box("list_add: failed to allocate new buffer, structure size:");
         boxes_.alert_number(stride_);
         return 0;
@@ -101,7 +103,7 @@ int32_t ObjectList::list_remove(int64_t handle) {
     uint8_t* record = reinterpret_cast<uint8_t*>(index_live_.data[handle]);
     if (trailer(record).load(std::memory_order_acquire) == 0) return 0;
     if (free_count_ + 1 > free_live_.capacity &&
-        !grow_array(free_stack_, free_live_, free_retired_, free_count_)) {
+        !grow_array(free_stack_, free_live_, free_count_)) {
         return 0;
     }
     free_live_.data[free_count_++] = handle;

@@ -2,8 +2,10 @@
 //
 // Records never move: storage comes in blocks of 1, 3, 7, ... records that
 // live as long as the list. The handle-to-record index and the free-handle
-// stack grow by replacement, and a replaced array is freed only at the next
-// growth, so list_get can run on another thread without a lock.
+// stack grow by replacement, and a replaced array lives as long as the list
+// too (the replaced ones add up to less than the live one), so list_get can
+// run on another thread without a lock, however long that thread is held
+// between reading the index and reading from it.
 #pragma once
 
 #include <atomic>
@@ -48,8 +50,8 @@ private:
         uint64_t capacity = 0;
     };
     // Replaces `current` by an array of 2 × capacity + 1 entries, keeping
-    // the one it replaces until the next growth.
-    bool grow_array(std::atomic<int64_t*>& current, Array& live, Array& retired, uint64_t used);
+    // the one it replaces among the retired.
+    bool grow_array(std::atomic<int64_t*>& current, Array& live, uint64_t used);
     std::atomic<uint64_t>& trailer(uint8_t* record) const;
 
     MessageBoxes& boxes_;
@@ -64,11 +66,13 @@ private:
 
     std::atomic<int64_t> count_{0};
     std::atomic<int64_t*> index_{nullptr};
-    Array index_live_, index_retired_;
+    Array index_live_;
 
     std::atomic<int64_t*> free_stack_{nullptr};
-    Array free_live_, free_retired_;
+    Array free_live_;
     uint64_t free_count_ = 0;
+
+    std::vector<std::unique_ptr<int64_t[]>> retired_;
 };
 
 }  // namespace quendrel
