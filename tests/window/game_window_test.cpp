@@ -84,6 +84,15 @@ std::string padded(std::string text) {
 
 Rows blank_screen() { return Rows(kRowCount, std::string(kColumns, ' ')); }
 
+// The intro's first page as the game shows it.
+Rows intro_page() {
+    Rows intro = blank_screen();
+    for (int i = 0; i < 5; ++i) intro[size_t(2 + i)] = padded(story::kIntroFirst[i]);
+    for (int i = 0; i < 4; ++i) intro[size_t(8 + i)] = padded(story::kIntroSecond[i]);
+    intro[14] = padded("Press any key to Continue...");
+    return intro;
+}
+
 // Runs a program to its end; its exit status.
 int run(std::vector<std::string> args, bool quiet = false) {
     std::vector<char*> argv;
@@ -269,11 +278,7 @@ protected:
     void play_to_closing_prompt() {
         Rows text;
         ASSERT_TRUE(wait_for_screen(intro_shown, text)) << last_screen();
-        Rows intro = blank_screen();
-        for (int i = 0; i < 5; ++i) intro[size_t(2 + i)] = padded(story::kIntroFirst[i]);
-        for (int i = 0; i < 4; ++i) intro[size_t(8 + i)] = padded(story::kIntroSecond[i]);
-        intro[14] = padded("Press any key to Continue...");
-        EXPECT_EQ(text, intro);
+        EXPECT_EQ(text, intro_page());
 
         ASSERT_TRUE(key_until(
             "space", [](const Rows& r) { return r == blank_screen(); }, text))
@@ -588,11 +593,7 @@ TEST_F(GameWindowTest, TheWholeAltEnterCycleComesBackToTheExactPicture) {
     ASSERT_EQ(run({"xdotool", "key", "alt+Return"}), 0);
     ASSERT_TRUE(wait_for_size(kWidth, kHeight));
     ASSERT_TRUE(wait_for_screen(intro_shown, text)) << last_screen();
-    Rows intro = blank_screen();
-    for (int i = 0; i < 5; ++i) intro[size_t(2 + i)] = padded(story::kIntroFirst[i]);
-    for (int i = 0; i < 4; ++i) intro[size_t(8 + i)] = padded(story::kIntroSecond[i]);
-    intro[14] = padded("Press any key to Continue...");
-    EXPECT_EQ(text, intro);
+    EXPECT_EQ(text, intro_page());
     ASSERT_TRUE(game->running());
     std::ifstream in(errors);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
