@@ -97,6 +97,13 @@ TEST_F(GameTerminalTest, TheSolvedPathEndsAtTheClosingPromptInYellowOnBlue) {
     auto t = start();
     ASSERT_TRUE(t->started());
     ASSERT_TRUE(t->wait_for_text(story::kPressToContinue, kWait)) << t->screen();
+    // The whole intro, however the terminal's reads cut the painter's output.
+    EXPECT_TRUE(t->wait_until(
+        [&] {
+            return t->row(2) == padded(story::kIntroFirst[0]) &&
+                   t->row(8) == padded(story::kIntroSecond[0]);
+        },
+        kWait));
     EXPECT_TRUE(t->alternate_screen());
     EXPECT_EQ(t->row(2), padded(story::kIntroFirst[0]));
     EXPECT_EQ(t->row(8), padded(story::kIntroSecond[0]));
